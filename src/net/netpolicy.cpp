@@ -1,0 +1,55 @@
+#include "netpolicy.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxyFactory>
+#include <QUrl>
+
+#include <atomic>
+
+namespace net {
+
+namespace {
+
+std::atomic<int> g_timeLimitMs{30000};
+
+// Keeps no cookies: every request carries exactly the Cookie header its
+// caller set, whatever the servers answered before.
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+} // namespace
+
+int timeLimitMs()
+{
+    return g_timeLimitMs.load();
+}
+
+void setTimeLimitForTesting(int ms)
+{
+    g_timeLimitMs.store(ms);
+}
+
+QNetworkAccessManager *makeManager(QObject *parent)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    auto *manager = new QNetworkAccessManager(parent);
+    manager->setCookieJar(new NoCookieJar(manager));
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    manager->setAutoDeleteReplies(false);
+    return manager;
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+} // namespace net

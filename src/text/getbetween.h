@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The field cutter of every page parser: the text after the first `start`,
+// ending at the next `end`, the next `start` or the end of `text`, whichever
+// comes first. Empty when `start` does not occur (or is empty). Never fails.
+//
+// Cost is proportional to the part of `text` actually scanned, so parsers can
+// call it many times on large pages.
+QString GetBetween(QStringView text, QStringView start, QStringView end);
+
+// The same cut as a view into `text`; no copy is made.
+QStringView getBetweenView(QStringView text, QStringView start, QStringView end);

@@ -1,0 +1,155 @@
+#include "mod_config.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Mod_Config {
+
+namespace {
+
+QString fileError(const QString &what, const QString &path, const QString &detail)
+{
+    return what + u' ' + QFileInfo(path).fileName() + u": "_s + detail;
+}
+
+} // namespace
+
+QString CleanFileName(QString &name)
+{
+    static constexpr char16_t forbidden[] = u"\\/:*?<>|\"";
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : std::as_const(name)) {
+        bool bad = false;
+        for (const char16_t f : forbidden) {
+            if (f != 0 && c.unicode() == f) {
+                bad = true;
+                break;
+            }
+        }
+        if (!bad)
+            cleaned += c;
+    }
+    name = cleaned;
+    return cleaned;
+}
+
+QString decodeLine(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+    if (gb.isValid()) {
+        QString legacy = gb(bytes);
+        if (!gb.hasError())
+            return legacy;
+    }
+    return text;
+}
+
+QString ReadTextFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    file.close();
+    if (data.isEmpty())
+        return {};
+
+    QByteArrayView rest(data);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+
+    QString text;
+    text.reserve(rest.size());
+    qsizetype pos = 0;
+    const qsizetype n = rest.size();
+    while (pos < n) {
+        qsizetype cr = rest.indexOf('\r', pos);
+        const qsizetype lineEnd = cr < 0 ? n : cr;
+        text += decodeLine(rest.sliced(pos, lineEnd - pos));
+        text += u"\r\n"_s;
+        if (cr < 0)
+            break;
+        pos = cr + 1;
+        if (pos < n && rest.at(pos) == '\n')
+            ++pos;
+    }
+    text.chop(2);
+    return text;
+}
+
+Expected<void> WriteTextFile(const QString &path, const QString &text, int mode)
+{
+    const QByteArray bytes = text.toUtf8() + "\r\n";
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        // A folder, a device or a pipe in the file's place: never write into it.
+        return Failure{fileError(u"无法写入"_s, path,
+                                 info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s)};
+    }
+    if (mode == Replace) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+        if (file.write(bytes) != bytes.size()) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            return Failure{fileError(u"无法写入"_s, path, why)};
+        }
+        if (!file.commit())
+            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+        return {};
+    }
+    if (mode == Append) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+        const qint64 before = file.size();
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        if (!written) {
+            const QString why = file.errorString();
+            // Take back whatever part of the line reached the disk, so the
+            // file ends as it did before.
+            file.resize(before);
+            return Failure{fileError(u"无法写入"_s, path, why)};
+        }
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            file.resize(before);
+            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+        }
+        return {};
+    }
+    return Failure{u"未知的写入方式"_s};
+}
+
+Expected<void> SaveResource(const QString &path, int id)
+{
+    QFile resource(u":/CUSTOM/"_s + QString::number(id));
+    if (!resource.open(QIODevice::ReadOnly))
+        return Failure{u"程序中没有资源 "_s + QString::number(id)};
+    const QByteArray bytes = resource.readAll();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return Failure{fileError(u"无法写入"_s, path, why)};
+    }
+    if (!file.commit())
+        return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+    return {};
+}
+
+} // namespace Mod_Config

@@ -14,8 +14,11 @@
 
 UrlDownload::UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize,
                          QObject *parent)
-    : QObject(parent), m_manager(manager), m_address(address), m_chunkSize(effectiveChunkSize(chunkSize))
+    : QObject(parent), m_manager(manager), m_address(address), m_chunkSize(effectiveChunkSize(chunkSize)),
+      m_silence(new QTimer(this))
 {
+    m_silence->setSingleShot(true);
+    connect(m_silence, &QTimer::timeout, this, &UrlDownload::onSilence);
 }
 
 UrlDownload::~UrlDownload()
@@ -43,8 +46,10 @@ void UrlDownload::start()
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(net::kAgentName));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(net::timeLimitMs());
     m_reply = m_manager->get(request);
+    // Our own silence timer rather than the reply's transfer timeout: the
+    // bytes that arrived before the silence must stay readable.
+    m_silence->start(net::timeLimitMs());
     connect(m_reply, &QNetworkReply::readyRead, this, &UrlDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &UrlDownload::onReplyFinished);
 }
@@ -52,6 +57,7 @@ void UrlDownload::start()
 void UrlDownload::cancel()
 {
     m_running = false;
+    m_silence->stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -91,7 +97,7 @@ void UrlDownload::readAvailable(bool bodyEnded)
         qint64 wanted = m_chunkSize;
         if (m_contentLength != -1 && m_chunksLeft == 1)
             wanted = m_contentLength - qint64(m_chunkSize) * ((m_contentLength + m_chunkSize - 1) / m_chunkSize - 1);
-        const qint64 available = m_reply->bytesAvailable();
+        const qint64 available = m_reply->isOpen() ? m_reply->bytesAvailable() : 0;
         if (available < wanted && !bodyEnded)
             return; // a blocking read would still be waiting
         const QByteArray chunk = m_reply->read(qMin(wanted, available));
@@ -110,8 +116,17 @@ void UrlDownload::readAvailable(bool bodyEnded)
     }
 }
 
+void UrlDownload::onSilence()
+{
+    // Nothing arrived for the whole limit: end with what is there.
+    if (readContentLength())
+        readAvailable(true);
+    finish();
+}
+
 void UrlDownload::onReadyRead()
 {
+    m_silence->start(net::timeLimitMs());
     if (!readContentLength()) {
         finish();
         return;
@@ -131,6 +146,7 @@ void UrlDownload::finish()
     if (!m_running)
         return;
     m_running = false;
+    m_silence->stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;

@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // True while a byte array has been given no bytes yet.
 inline bool IsArrayEmpty(const QByteArray &bytes)
@@ -62,6 +63,7 @@ Q_SIGNALS:
 private:
     void onReadyRead();
     void onReplyFinished();
+    void onSilence();
     void finish();
     bool readContentLength();
     void readAvailable(bool bodyEnded);
@@ -70,6 +72,7 @@ private:
     QString m_address;
     int m_chunkSize;
     QPointer<QNetworkReply> m_reply;
+    QTimer *m_silence;
     QByteArray m_result;
     QList<int> m_readSizes;
     qint64 m_contentLength = -1;

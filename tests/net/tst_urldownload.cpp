@@ -1,0 +1,299 @@
+#include "net/netpolicy.h"
+#include "net/urldownload.h"
+#include "testserver.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestUrlDownload : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void chunkSize_data();
+    void chunkSize();
+    void reads_data();
+    void reads();
+    void sendsAgentAndBypassesCache();
+    void unreachableGivesEmpty();
+    void silenceEndsWithWhatArrived();
+    void notWebAddressesGiveEmpty_data();
+    void notWebAddressesGiveEmpty();
+    void redirects_data();
+    void redirects();
+    void followsSystemProxy();
+    void largeBinaryBody();
+    void cancelledDownloadStaysQuiet();
+    void eventsFlowDuringSlowDownload();
+
+private:
+    QByteArray fetch(const QString &path, int chunk = 2048, QList<int> *reads = nullptr);
+    TestServer *m_server = nullptr;
+};
+
+void TestUrlDownload::init()
+{
+    m_server = new TestServer(this);
+    QVERIFY(m_server->listen());
+    net::setTimeLimitForTesting(30000);
+    qputenv("http_proxy", QByteArray());
+}
+
+void TestUrlDownload::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    qputenv("http_proxy", QByteArray());
+}
+
+QByteArray TestUrlDownload::fetch(const QString &path, int chunk, QList<int> *reads)
+{
+    QNetworkAccessManager *manager = net::makeManager(nullptr);
+    UrlDownload download(manager, path, chunk);
+    QSignalSpy spy(&download, &UrlDownload::finished);
+    download.start();
+    if (!spy.wait(60000))
+        qWarning("download did not finish");
+    if (reads)
+        *reads = download.readSizes();
+    delete manager;
+    return spy.isEmpty() ? QByteArray("<none>") : spy.first().first().toByteArray();
+}
+
+void TestUrlDownload::chunkSize_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("used");
+    QTest::newRow("2048") << 2048 << 2048;
+    QTest::newRow("512") << 512 << 1024;
+    QTest::newRow("0") << 0 << 1024;
+    QTest::newRow("negative") << -5 << 1024;
+    QTest::newRow("1024") << 1024 << 1024;
+    QTest::newRow("4096") << 4096 << 4096;
+}
+
+void TestUrlDownload::chunkSize()
+{
+    QFETCH(int, requested);
+    QFETCH(int, used);
+    QCOMPARE(UrlDownload::effectiveChunkSize(requested), used);
+}
+
+void TestUrlDownload::reads_data()
+{
+    QTest::addColumn<TestResponse>("response");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QList<int>>("reads");
+
+    QByteArray body5000(5000, 'a');
+    for (int i = 0; i < body5000.size(); ++i)
+        body5000[i] = char('a' + i % 26);
+    TestResponse known;
+    known.body = body5000;
+    QTest::newRow("known length, three reads") << known << 2048 << body5000 << QList<int>{2048, 2048, 904};
+
+    TestResponse exact;
+    exact.body = QByteArray(4096, 'b');
+    QTest::newRow("exact two chunks") << exact << 2048 << exact.body << QList<int>{2048, 2048};
+
+    TestResponse small = known;
+    QTest::newRow("small chunk becomes 1024") << small << 100 << body5000 << QList<int>{1024, 1024, 1024, 1024, 904};
+
+    TestResponse unknown;
+    unknown.body = QByteArray(3000, 'c');
+    unknown.length = TestResponse::Length::Omit;
+    QTest::newRow("unknown length shrinks chunk") << unknown << 2048 << unknown.body << QList<int>{2048, 952};
+
+    TestResponse unknownDrip = unknown;
+    unknownDrip.body = QByteArray(5000, 'd');
+    unknownDrip.dripMs = 5;
+    unknownDrip.dripBytes = 700;
+    QTest::newRow("unknown length in pieces") << unknownDrip << 2048 << unknownDrip.body
+                                              << QList<int>{2048, 2048, 904};
+
+    TestResponse zero;
+    zero.length = TestResponse::Length::Custom;
+    zero.customLength = "0";
+    QTest::newRow("content-length 0") << zero << 2048 << QByteArray() << QList<int>{};
+
+    TestResponse notNumber;
+    notNumber.body = "hello";
+    notNumber.length = TestResponse::Length::Custom;
+    notNumber.customLength = "abc";
+    QTest::newRow("content-length abc") << notNumber << 2048 << QByteArray(2, '\0') << QList<int>{};
+
+    TestResponse huge = notNumber;
+    huge.customLength = "99999999999";
+    QTest::newRow("content-length past 32 bits") << huge << 2048 << QByteArray(2, '\0') << QList<int>{};
+
+    TestResponse spaced;
+    spaced.body = "12345";
+    spaced.length = TestResponse::Length::Custom;
+    spaced.customLength = "  5 ";
+    QTest::newRow("content-length with spaces") << spaced << 2048 << QByteArray("12345") << QList<int>{5};
+
+    TestResponse shortBody;
+    shortBody.body = body5000;
+    shortBody.closeAfter = 3000;
+    QTest::newRow("body shorter than its length") << shortBody << 2048 << body5000.left(3000)
+                                                  << QList<int>{2048, 952};
+
+    TestResponse notFound = TestResponse::html("no such page", 404);
+    QTest::newRow("404 body") << notFound << 2048 << QByteArray("no such page") << QList<int>{12};
+}
+
+void TestUrlDownload::reads()
+{
+    QFETCH(TestResponse, response);
+    QFETCH(int, chunk);
+    QFETCH(QByteArray, expected);
+    QFETCH(QList<int>, reads);
+    m_server->setResponse("/page", response);
+    QList<int> actualReads;
+    QCOMPARE(fetch(m_server->baseUrl() + u"/page"_s, chunk, &actualReads), expected);
+    QCOMPARE(actualReads, reads);
+}
+
+void TestUrlDownload::sendsAgentAndBypassesCache()
+{
+    m_server->setResponse("/p", TestResponse::html("x"));
+    QCOMPARE(fetch(m_server->baseUrl() + u"/p"_s), QByteArray("x"));
+    const RecordedRequest r = m_server->requests().constLast();
+    QCOMPARE(r.method, QByteArray("GET"));
+    QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)"));
+    QCOMPARE(r.header("Cache-Control"), QByteArray("no-cache"));
+}
+
+void TestUrlDownload::unreachableGivesEmpty()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QCOMPARE(fetch(u"http://127.0.0.1:%1/x"_s.arg(port)), QByteArray());
+    QCOMPARE(GetUrlBytes(u"http://127.0.0.1:%1/x"_s.arg(port), 2048), QByteArray());
+}
+
+void TestUrlDownload::silenceEndsWithWhatArrived()
+{
+    net::setTimeLimitForTesting(400);
+    TestResponse silent;
+    silent.neverAnswer = true;
+    m_server->setResponse("/silent", silent);
+    QCOMPARE(fetch(m_server->baseUrl() + u"/silent"_s), QByteArray());
+
+    // Part of the body, then silence longer than the limit.
+    m_server->setHandler([](const RecordedRequest &) {
+        TestResponse r;
+        r.body = QByteArray(2500, 'f');
+        r.length = TestResponse::Length::Custom;
+        r.customLength = "100000"; // promises more than ever comes
+        r.dripMs = 50;
+        r.dripBytes = 2500;
+        return r;
+    });
+    // The handler's answer is sent and then the server keeps the
+    // connection open: the download ends after the silence with the bytes.
+    QList<int> reads;
+    QCOMPARE(fetch(m_server->baseUrl() + u"/stall"_s, 2048, &reads), QByteArray(2500, 'f'));
+    QCOMPARE(reads, (QList<int>{2048, 452}));
+}
+
+void TestUrlDownload::notWebAddressesGiveEmpty_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("relative") << u"/img/poster.jpg"_s;
+    QTest::newRow("local path") << u"/etc/passwd"_s;
+    QTest::newRow("file url") << u"file:///etc/passwd"_s;
+    QTest::newRow("ftp") << u"ftp://127.0.0.1/x"_s;
+    QTest::newRow("garbage") << u"::::"_s;
+}
+
+void TestUrlDownload::notWebAddressesGiveEmpty()
+{
+    QFETCH(QString, address);
+    QCOMPARE(fetch(address), QByteArray());
+}
+
+void TestUrlDownload::redirects_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("to a page") << QByteArray("/target") << QByteArray("arrived");
+    QTest::newRow("loop") << QByteArray("/loop") << QByteArray();
+    QTest::newRow("to file:") << QByteArray("file:///etc/passwd") << QByteArray();
+}
+
+void TestUrlDownload::redirects()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, expected);
+    m_server->setResponse("/target", TestResponse::html("arrived"));
+    m_server->setResponse("/loop", TestResponse::redirect("/loop"));
+    m_server->setResponse("/start", TestResponse::redirect(location));
+    const QByteArray got = fetch(m_server->baseUrl() + u"/start"_s);
+    QCOMPARE(got, expected);
+    QVERIFY(!got.contains("root:"));
+}
+
+void TestUrlDownload::followsSystemProxy()
+{
+    qputenv("http_proxy", m_server->baseUrl().toUtf8());
+    m_server->setResponse(u"notice.example"_s, "/yplay/1.html", TestResponse::html("<title>1.0</title>"));
+    QCOMPARE(GetUrlBytes(u"http://notice.example/yplay/1.html"_s, 2048), QByteArray("<title>1.0</title>"));
+    QCOMPARE(m_server->requests().constLast().host, u"notice.example"_s);
+}
+
+void TestUrlDownload::largeBinaryBody()
+{
+    QByteArray body(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char((i * 7919) & 0xFF);
+    TestResponse r;
+    r.body = body;
+    m_server->setResponse("/big", r);
+    QCOMPARE(fetch(m_server->baseUrl() + u"/big"_s), body);
+}
+
+void TestUrlDownload::cancelledDownloadStaysQuiet()
+{
+    TestResponse slow = TestResponse::html("late");
+    slow.delayMs = 200;
+    m_server->setResponse("/late", slow);
+    QNetworkAccessManager *manager = net::makeManager(this);
+    auto *download = new UrlDownload(manager, m_server->baseUrl() + u"/late"_s, 2048, this);
+    QSignalSpy spy(download, &UrlDownload::finished);
+    download->start();
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    download->cancel();
+    QTest::qWait(400);
+    QCOMPARE(spy.size(), 0);
+    delete download;
+    delete manager;
+}
+
+void TestUrlDownload::eventsFlowDuringSlowDownload()
+{
+    TestResponse slow;
+    slow.body = QByteArray(3000, 's');
+    slow.dripMs = 10;
+    slow.dripBytes = 100;
+    m_server->setResponse("/slow", slow);
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(5);
+    QCOMPARE(GetUrlBytes(m_server->baseUrl() + u"/slow"_s, 2048), slow.body);
+    QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
+}
+
+QTEST_GUILESS_MAIN(TestUrlDownload)
+#include "tst_urldownload.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "testserver.h"
+
+// The sample engines: plausible pages of the four engines and of the notice
+// server, written for this program. A TestServer that answers with
+// `sampleSiteAnswer` plays all of them at once when the program's http_proxy
+// points at it.
+namespace samplesite {
+
+// The answer to one request (search posts, detail pages, posters, notice).
+TestResponse sampleSiteAnswer(const RecordedRequest &request);
+
+// Pages by themselves, for tests and benchmarks.
+QByteArray searchPage(int engine, const QString &keyword);
+QByteArray detailPage(int engine, int id);
+
+// The keyword the README suggests.
+QString suggestedKeyword();
+
+} // namespace samplesite

@@ -27,6 +27,12 @@ if [[ "${1:-}" != "--quick" ]]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   run_suite build/asan -DMORLAVI_SANITIZE=ON
+
+  echo "== Fuzz targets, a few seconds each, over their seeds and kept regression cases"
+  export CC=clang CXX=clang++
+  run_suite build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLAVI_FUZZ=ON -DMORLAVI_SANITIZE=ON \
+    -DMORLAVI_TESTS=OFF -DMORLAVI_DEMO=OFF
+  unset CC CXX
 fi
 
 exit $status

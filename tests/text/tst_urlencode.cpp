@@ -69,6 +69,7 @@ void TestUrlEncodeAndCharset::decode_data()
     QTest::newRow("gbk chinese") << QByteArray("\xD6\xD0") << u"GBK"_s << u"中"_s;
     QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFok") << u"UTF-8"_s << u"ok"_s;
     QTest::newRow("invalid sequence replaced") << QByteArray("a\xFF" "b") << u"UTF-8"_s << u"a\uFFFDb"_s;
+    QTest::newRow("cut sequence at the end") << QByteArray("ab\xE4\xB8") << u"UTF-8"_s << u"ab\uFFFD\uFFFD"_s;
     QTest::newRow("nul bytes kept") << QByteArray("a\0b", 3) << u"UTF-8"_s << u"a\0b"_s;
     QTest::newRow("empty") << QByteArray() << u"UTF-8"_s << QString();
     QTest::newRow("charset name in other case") << QByteArray("\xE4\xB8\xAD") << u"utf-8"_s << u"中"_s;

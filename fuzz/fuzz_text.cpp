@@ -1,0 +1,78 @@
+// GetBetween, UrlEncodeUtf8 and CleanFileName on any text.
+#include "text/getbetween.h"
+#include "text/mod_config.h"
+#include "text/urlencode.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+#define check(ok) ((ok) ? void() : failed(__LINE__))
+
+namespace {
+
+// The cut as the plain definition gives it: split at every start marker,
+// take the piece after the first, and cut that at the first end marker.
+QString referenceGetBetween(const QString &text, const QString &start, const QString &end)
+{
+    if (start.isEmpty() || !text.contains(start))
+        return {};
+    const QStringList pieces = text.split(start);
+    const QString piece = pieces.value(1);
+    if (end.isEmpty())
+        return piece;
+    return piece.split(end).value(0);
+}
+
+QString takeText(FuzzedDataProvider &data, size_t maxUnits, bool small)
+{
+    const std::string bytes = data.ConsumeRandomLengthString(maxUnits * 2);
+    QString text;
+    if (small) {
+        // A tiny alphabet makes markers meet often.
+        static constexpr char16_t alphabet[] = u"ab<>";
+        for (unsigned char c : bytes)
+            text += QChar(alphabet[c % 4]);
+    } else {
+        text = QString(reinterpret_cast<const QChar *>(bytes.data()), qsizetype(bytes.size() / 2));
+    }
+    return text;
+}
+
+void failed(int line)
+{
+    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const bool small = data.ConsumeBool();
+    const QString start = takeText(data, 4, small);
+    const QString end = takeText(data, 4, small);
+    const QString text = takeText(data, 1 << 16, small);
+
+    const QString cut = GetBetween(text, start, end);
+    check(cut == referenceGetBetween(text, start, end));
+    check(cut.isEmpty() || text.contains(cut));
+
+    const QString encoded = UrlEncodeUtf8(text);
+    for (const QChar c : encoded)
+        check(c.unicode() < 128);
+
+    QString name = text;
+    const QString cleaned = Mod_Config::CleanFileName(name);
+    check(cleaned == name);
+    for (const QChar c : cleaned)
+        check(!QStringView(u"\\/:*?<>|\"").contains(c));
+    QString again = cleaned;
+    check(Mod_Config::CleanFileName(again) == cleaned);
+    return 0;
+}

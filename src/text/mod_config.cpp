@@ -7,6 +7,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The core library is static, so its resources reach the program only when
+// something asks for them by name.
+static void initCoreResources()
+{
+    Q_INIT_RESOURCE(core);
+}
+
 namespace Mod_Config {
 
 namespace {
@@ -14,6 +21,28 @@ namespace {
 QString fileError(const QString &what, const QString &path, const QString &detail)
 {
     return what + u' ' + QFileInfo(path).fileName() + u": "_s + detail;
+}
+
+// The file system cuts a path at its first NUL: such a path would name a
+// different file than the one asked for.
+bool isBrokenPath(const QString &path)
+{
+    return path.isEmpty() || path.contains(QChar(u'\0'));
+}
+
+// Writes all bytes into the save file and takes them to disk. QSaveFile::commit
+// does not notice a buffered write that fails while it closes, so the buffer is
+// flushed (and checked) before the commit.
+Expected<void> commitAll(QSaveFile &file, const QString &path, const QByteArray &bytes)
+{
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return Failure{fileError(u"无法写入"_s, path, why)};
+    }
+    if (!file.commit())
+        return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+    return {};
 }
 
 } // namespace
@@ -90,6 +119,8 @@ QString ReadTextFile(const QString &path)
 
 Expected<void> WriteTextFile(const QString &path, const QString &text, int mode)
 {
+    if (isBrokenPath(path))
+        return Failure{fileError(u"无法写入"_s, path, u"文件名不合法"_s)};
     const QByteArray bytes = text.toUtf8() + "\r\n";
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -101,18 +132,13 @@ Expected<void> WriteTextFile(const QString &path, const QString &text, int mode)
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return Failure{fileError(u"无法写入"_s, path, file.errorString())};
-        if (file.write(bytes) != bytes.size()) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return Failure{fileError(u"无法写入"_s, path, why)};
-        }
-        if (!file.commit())
-            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
-        return {};
+        return commitAll(file, path, bytes);
     }
     if (mode == Append) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        // Unbuffered, so a failed write leaves nothing pending that could
+        // reach the file after it has been cut back.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return Failure{fileError(u"无法写入"_s, path, file.errorString())};
         const qint64 before = file.size();
         const bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -135,21 +161,18 @@ Expected<void> WriteTextFile(const QString &path, const QString &text, int mode)
 
 Expected<void> SaveResource(const QString &path, int id)
 {
+    static const bool resourcesReady = (initCoreResources(), true);
+    Q_UNUSED(resourcesReady);
     QFile resource(u":/CUSTOM/"_s + QString::number(id));
     if (!resource.open(QIODevice::ReadOnly))
         return Failure{u"程序中没有资源 "_s + QString::number(id)};
     const QByteArray bytes = resource.readAll();
+    if (isBrokenPath(path))
+        return Failure{fileError(u"无法写入"_s, path, u"文件名不合法"_s)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Failure{fileError(u"无法写入"_s, path, file.errorString())};
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return Failure{fileError(u"无法写入"_s, path, why)};
-    }
-    if (!file.commit())
-        return Failure{fileError(u"无法写入"_s, path, file.errorString())};
-    return {};
+    return commitAll(file, path, bytes);
 }
 
 } // namespace Mod_Config

@@ -1,0 +1,52 @@
+#include "playlist.h"
+
+#include "copying.h"
+#include "text/mod_config.h"
+#include "writefailure.h"
+
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString MakeDplEntry(int number, const QString &entry)
+{
+    const QString n = QString::number(number);
+    const qsizetype dollar = entry.indexOf(u'$');
+    const QString label = dollar < 0 ? entry : entry.first(dollar);
+    const QString address = copying::playEntryAddress(entry).value_or(QString());
+    return n + u"*file*"_s + address + u"\r\n"_s
+         + n + u"*title*"_s + label + u"\r\n"_s
+         + n + u"*played*0\r\n"_s;
+}
+
+QString playlistText(const QStringList &entries)
+{
+    QString text = u"DAUMPLAYLIST\r\ntopindex=0\r\n"_s;
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        text += MakeDplEntry(int(k + 1), entries.at(k));
+    return text;
+}
+
+QString playlistPath(const QString &programFolder, const QString &title)
+{
+    QString name = title;
+    Mod_Config::CleanFileName(name);
+    // No file name can hold a NUL; left in, it would cut the path short.
+    name.remove(QChar(u'\0'));
+    return programFolder + u"/List/"_s + name + u".dpl"_s;
+}
+
+Expected<QString> exportPlaylist(const QString &programFolder, const QString &title,
+                                 const QStringList &entries)
+{
+    const QString path = playlistPath(programFolder, title);
+    const Expected<void> written = Mod_Config::WriteTextFile(path, playlistText(entries), Mod_Config::Replace);
+    if (written)
+        return path;
+
+    QString shown = QFileInfo(path).fileName();
+    if (shown.size() > 40)
+        shown = shown.first(32) + u"….dpl"_s;
+    return Failure{u"无法生成播放列表 "_s + shown + u"："_s
+                   + library_detail::whyWriteFailed(path, written.error(), true)};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "text/expected.h"
+
+#include <QString>
+#include <QStringList>
+
+// Playlists for the PotPlayer media player: the entries of play source 2
+// written as "List/<title>.dpl" in the program folder.
+
+// The three playlist lines of play entry `entry` (label + "$" + address) with
+// the number `number`, each ending in CR LF. An entry without "$" has an
+// empty address and the whole line as its label.
+QString MakeDplEntry(int number, const QString &entry);
+
+// The whole playlist text: the two header lines, then the entries numbered
+// from 1. The writer adds the closing CR LF.
+QString playlistText(const QStringList &entries);
+
+// programFolder + "/List/" + the cleaned title + ".dpl"; always a file inside
+// "List", whatever the title holds.
+QString playlistPath(const QString &programFolder, const QString &title);
+
+// Writes the playlist of `entries` for `title`, replacing a playlist of the
+// same name in one step (a failed write leaves the old one whole). Gives the
+// path written, or a short reason naming what failed.
+Expected<QString> exportPlaylist(const QString &programFolder, const QString &title,
+                                 const QStringList &entries);

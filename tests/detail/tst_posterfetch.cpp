@@ -59,7 +59,7 @@ void TestPosterFetch::cleanup()
 
 void TestPosterFetch::fetchesFromTheServer()
 {
-    const QByteArray bytes("\x89PNG\r\n\x1a\n not really", 21);
+    const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n") + " not really";
     m_server.setResponse(u"img.zy0.example"_s, "/upload/a.jpg", TestResponse::html(bytes));
     PosterFetch fetch;
     QSignalSpy spy(&fetch, &PosterFetch::fetched);

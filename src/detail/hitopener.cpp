@@ -1,0 +1,100 @@
+#include "hitopener.h"
+
+#include "detailparsers.h"
+#include "net/charset.h"
+#include "net/netpolicy.h"
+#include "net/urldownload.h"
+#include "search/engines.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kChunkSize = 2048;
+
+// Detaches a finished helper from its owner and lets the event loop delete
+// it, so that it survives its owner being destroyed from within its own
+// signal.
+void release(QObject *helper, QObject *owner)
+{
+    if (!helper)
+        return;
+    helper->disconnect(owner);
+    helper->setParent(nullptr);
+    helper->deleteLater();
+}
+
+} // namespace
+
+HitOpener::HitOpener(QObject *parent) : QObject(parent), m_manager(net::makeManager(this))
+{
+}
+
+HitOpener::~HitOpener()
+{
+    cancel();
+}
+
+void HitOpener::open(const QString &link)
+{
+    cancel();
+    if (link.isEmpty())
+        return;
+    const quint64 opening = m_opening;
+    m_link = link;
+    auto *download = new UrlDownload(m_manager, link, kChunkSize, this);
+    m_download = download;
+    connect(download, &UrlDownload::finished, this,
+            [this, opening](const QByteArray &bytes) { onDownloaded(opening, bytes); });
+    download->start();
+}
+
+void HitOpener::cancel()
+{
+    ++m_opening;
+    m_link.clear();
+    if (m_download) {
+        m_download->cancel();
+        release(m_download, this);
+        m_download = nullptr;
+    }
+    if (m_parse) {
+        // The parse itself cannot be stopped; it runs on to its end in the
+        // pool and its result is thrown away with the watcher.
+        release(m_parse, this);
+        m_parse = nullptr;
+    }
+}
+
+void HitOpener::onDownloaded(quint64 opening, const QByteArray &bytes)
+{
+    if (opening != m_opening)
+        return;
+    release(m_download, this);
+    m_download = nullptr;
+
+    QString page = BytesToText(bytes, u"UTF-8"_s).value_or(QString());
+    const int engine = GetEngineIndex(m_link);
+    auto *watcher = new QFutureWatcher<DetailPage>(this);
+    m_parse = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, opening] { onParsed(opening); });
+    watcher->setFuture(QtConcurrent::run(
+        [engine](const QString &text) { return parseDetailPage(engine, text); }, std::move(page)));
+}
+
+void HitOpener::onParsed(quint64 opening)
+{
+    if (opening != m_opening || !m_parse)
+        return;
+    QFutureWatcher<DetailPage> *watcher = m_parse;
+    const DetailPage page = watcher->result();
+    const QString link = m_link;
+    release(watcher, this);
+    m_parse = nullptr;
+    m_link.clear();
+    ++m_opening;
+    // Last: a receiver may destroy this opener.
+    Q_EMIT opened(link, page);
+}

@@ -1,0 +1,114 @@
+#include "posterfetch.h"
+
+#include "net/netpolicy.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+PosterFetch::PosterFetch(QObject *parent) : QObject(parent), m_manager(net::makeManager(this))
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { finish({}); });
+}
+
+PosterFetch::~PosterFetch()
+{
+    dropReply();
+}
+
+void PosterFetch::fetch(const QString &address)
+{
+    cancel();
+    m_running = true;
+    m_address = address;
+    const QUrl url(address);
+    if (!net::isWebAddress(url)) {
+        const quint64 fetch = m_fetch;
+        QTimer::singleShot(0, this, [this, fetch] {
+            if (fetch == m_fetch)
+                finish({});
+        });
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(net::kAgentName));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(net::timeLimitMs());
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PosterFetch::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PosterFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &PosterFetch::onFinished);
+    // The transfer limit only catches silence; this one also ends a server
+    // that drips its answer.
+    m_deadline.start(net::timeLimitMs());
+}
+
+void PosterFetch::cancel()
+{
+    ++m_fetch;
+    m_running = false;
+    m_deadline.stop();
+    dropReply();
+    m_body.clear();
+    m_address.clear();
+}
+
+void PosterFetch::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void PosterFetch::onMetaData()
+{
+    if (!m_reply)
+        return;
+    bool known = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > kMaxBytes)
+        finish({});
+}
+
+void PosterFetch::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    if (m_body.size() + m_reply->bytesAvailable() > kMaxBytes) {
+        finish({});
+        return;
+    }
+    m_body += m_reply->readAll();
+}
+
+void PosterFetch::onFinished()
+{
+    if (!m_reply)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool ok = m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    if (ok && m_body.size() + m_reply->bytesAvailable() > kMaxBytes)
+        ok = false;
+    if (ok)
+        m_body += m_reply->readAll();
+    finish(ok ? m_body : QByteArray());
+}
+
+void PosterFetch::finish(const QByteArray &bytes)
+{
+    if (!m_running)
+        return;
+    const QString address = m_address;
+    const QByteArray result = bytes; // may be m_body, which cancel() clears
+    cancel();
+    // Last: a receiver may destroy this object.
+    Q_EMIT fetched(address, result);
+}

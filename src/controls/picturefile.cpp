@@ -36,6 +36,8 @@ Expected<QImage> readPicture(QIODevice *device, const QByteArray &format)
 
 Expected<QImage> loadPictureFile(const QString &path)
 {
+    if (path.isEmpty())
+        return Failure{u"没有指定图片文件"_s};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Failure{u"无法打开图片 "_s + path + u": "_s + file.errorString()};

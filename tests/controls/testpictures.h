@@ -119,7 +119,7 @@ inline QByteArray pngAnnouncing(QSize size)
             out.append(char((value >> shift) & 0xff));
         return out;
     };
-    auto chunk = [&be32](const QByteArray &type, const QByteArray &data) {
+    auto chunk = [&be32](const QByteArray &type, const QByteArray &data) -> QByteArray {
         return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
     };
     QByteArray header = be32(quint32(size.width())) + be32(quint32(size.height()));

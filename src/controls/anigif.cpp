@@ -90,6 +90,7 @@ Expected<void> AniGif::ReadGif2(const QString &path)
     m_movie = std::make_unique<QMovie>(m_buffer.get(), QByteArray("gif"));
     m_movie->setCacheMode(QMovie::CacheNone);
     connect(m_movie.get(), &QMovie::updated, this, [this] { update(); });
+    connect(m_movie.get(), &QMovie::frameChanged, this, &AniGif::frameChanged);
     m_movie->start();
     applyPause();
     update();

@@ -63,6 +63,8 @@ public:
 
 Q_SIGNALS:
     void eventRaised(const QString &name);
+    // The animation has moved on to frame `frameNumber`.
+    void frameChanged(int frameNumber);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -38,7 +38,7 @@ constexpr int kDefaultHeight = 2460;
 // Between the picture and the caption line.
 constexpr int kCaptionGap = 60;
 
-// The elements placed at design time. Text1, Image1 and Shape1 lie outside
+// The fixed elements of the control. Text1, Image1 and Shape1 lie outside
 // the default area.
 constexpr TwipRect kLabel1{0, 1320, 2055, 255};
 constexpr TwipRect kText1{3120, 5880, 4815, 375};

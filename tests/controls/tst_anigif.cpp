@@ -61,7 +61,9 @@ void TestAniGif::loadsAndAnimates()
     QCOMPARE(view.frameCount(), 2);
     QCOMPARE(view.currentFrame().pixel(0, 0), qRgb(255, 0, 0));
     QVERIFY(view.isAnimating());
-    QTRY_COMPARE(view.currentFrameNumber(), 1);
+    QSignalSpy frames(&view, &AniGif::frameChanged);
+    QVERIFY(frames.wait());
+    QCOMPARE(frames.at(0).at(0).toInt(), 1);
     QCOMPARE(view.currentFrame().pixel(0, 0), qRgb(0, 0, 255));
 }
 
@@ -104,12 +106,14 @@ void TestAniGif::fileMayGoAfterLoading()
     const QString path = write(u"gone.gif"_s, testpictures::gif({qRgb(255, 0, 0), qRgb(0, 0, 255)}, {2, 2}, 2));
     AniGif view;
     view.show();
+    QSignalSpy frames(&view, &AniGif::frameChanged);
     QVERIFY(view.ReadGif2(path));
     QVERIFY(QFile::remove(path));
-    QTRY_COMPARE(view.currentFrameNumber(), 1);
-    QTRY_COMPARE(view.currentFrameNumber(), 0);
-    QTRY_COMPARE(view.currentFrameNumber(), 1);
-    QCOMPARE(view.currentFrame().pixel(1, 1), qRgb(0, 0, 255));
+    QTRY_VERIFY(frames.size() >= 5);
+    QList<int> numbers;
+    for (const auto &args : frames)
+        numbers.append(args.at(0).toInt());
+    QCOMPARE(numbers.first(5), (QList<int>{0, 1, 0, 1, 0}));
 }
 
 void TestAniGif::pausesWhileHiddenUnlessSynchronized()

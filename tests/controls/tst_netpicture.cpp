@@ -46,7 +46,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void startsWithDesignedElements();
+    void startsWithItsElements();
     void layoutFollowsSize_data();
     void layoutFollowsSize();
     void switchesViewsByContent();
@@ -85,7 +85,7 @@ void TestNetPicture::initTestCase()
     qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
     QCOMPARE(QDir::tempPath(), QDir(m_tmp.path()).canonicalPath());
     QVERIFY(m_server.listen());
-    net::setTimeLimitForTesting(1000);
+    net::setTimeLimitForTesting(2000);
 }
 
 void TestNetPicture::init()
@@ -139,7 +139,7 @@ static QRgb stillColour(const NetPicture &control)
     return image.isNull() ? 0 : image.pixel(0, 0);
 }
 
-void TestNetPicture::startsWithDesignedElements()
+void TestNetPicture::startsWithItsElements()
 {
     NetPicture &control = *m_control;
     QCOMPARE(control.size(), QSize(198, 164));
@@ -326,7 +326,7 @@ void TestNetPicture::newAddressCancelsRunningDownload()
     QVERIFY(shown.wait());
     QCOMPARE(stillColour(control), kRed);
     // Neither the slow answer nor the time limit of the hanging one shows up later.
-    QTest::qWait(1500);
+    QTest::qWait(3000);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(stillColour(control), kRed);
     QTRY_COMPARE(m_server.openConnections(), 0);

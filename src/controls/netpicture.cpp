@@ -1,0 +1,326 @@
+#include "netpicture.h"
+
+#include "anigif.h"
+#include "picturedownload.h"
+#include "picturefile.h"
+#include "propertystore.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTemporaryFile>
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Positions and sizes are kept in twips; 15 twips make one logical pixel.
+constexpr int kTwipsPerPixel = 15;
+
+constexpr int toPixels(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
+
+struct TwipRect
+{
+    int left, top, width, height;
+    QRect toPixels() const { return {::toPixels(left), ::toPixels(top), ::toPixels(width), ::toPixels(height)}; }
+};
+
+constexpr int kDefaultWidth = 2970;
+constexpr int kDefaultHeight = 2460;
+// Between the picture and the caption line.
+constexpr int kCaptionGap = 60;
+
+// The fixed elements of the control. Text1, Image1 and Shape1 lie outside
+// the default area.
+constexpr TwipRect kLabel1{0, 1320, 2055, 255};
+constexpr TwipRect kText1{3120, 5880, 4815, 375};
+constexpr TwipRect kImage1{6480, 1920, 2340, 1455};
+constexpr TwipRect kShape1{6360, 4680, 855, 615};
+
+const QColor kBackground(255, 255, 255);
+const QColor kCaptionColour(128, 128, 128);
+
+bool isLeftRelease(const QEvent *event, const QWidget *widget)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    return mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint());
+}
+
+bool isMouseButtonEvent(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+NetPicture::ViewMakers NetPicture::defaultViewMakers()
+{
+    return {
+        [](QWidget *parent) { return AniGif::create(parent); },
+        [](QWidget *parent) { return new QLabel(parent); },
+    };
+}
+
+NetPicture::NetPicture(QWidget *parent) : NetPicture(defaultViewMakers(), parent)
+{
+}
+
+NetPicture::NetPicture(const ViewMakers &makers, QWidget *parent)
+    : QWidget(parent),
+      m_label1(new QLabel(this)),
+      m_text1(new QLineEdit(this)),
+      m_image1(new QLabel(this)),
+      m_shape1(new QFrame(this)),
+      m_reading(new PictureDownload(u"Reading"_s, this))
+{
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackground);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_label1->setObjectName(u"Label1"_s);
+    m_label1->setGeometry(kLabel1.toPixels());
+    m_label1->setTextFormat(Qt::PlainText);
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette caption = m_label1->palette();
+    caption.setColor(QPalette::WindowText, kCaptionColour);
+    m_label1->setPalette(caption);
+    m_label1->setAutoFillBackground(false);
+    m_label1->installEventFilter(this);
+
+    m_text1->setObjectName(u"Text1"_s);
+    m_text1->setGeometry(kText1.toPixels());
+    m_text1->setMaxLength(std::numeric_limits<int>::max());
+
+    m_image1->setObjectName(u"Image1"_s);
+    m_image1->setGeometry(kImage1.toPixels());
+    m_image1->setScaledContents(true);
+    m_image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_image1->installEventFilter(this);
+
+    m_shape1->setObjectName(u"Shape1"_s);
+    m_shape1->setGeometry(kShape1.toPixels());
+    m_shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette outline = m_shape1->palette();
+    outline.setColor(QPalette::WindowText, outline.color(QPalette::Highlight));
+    m_shape1->setPalette(outline);
+
+    connect(m_reading, &PictureDownload::finished, this, &NetPicture::onReadingFinished);
+
+    resize(sizeHint());
+    startViews(makers);
+    layoutChildren();
+}
+
+NetPicture::~NetPicture()
+{
+    // No late completion may reach a half-destroyed control.
+    m_reading->disconnect(this);
+    m_reading->cancel();
+}
+
+QSize NetPicture::sizeHint() const
+{
+    return {toPixels(kDefaultWidth), toPixels(kDefaultHeight)};
+}
+
+void NetPicture::startViews(const ViewMakers &makers)
+{
+    if (makers.gifView)
+        Img = makers.gifView(this);
+    if (Img) {
+        Img->setObjectName(u"mygif"_s);
+        Img->hide();
+        Img->move(0, 0);
+        Img->setSynchronized(false);
+        Img->setStretch(1);
+        Img->setTransparent(false);
+        Img->setBackColor(kBackground);
+        connect(Img, &AniGif::eventRaised, this, [this](const QString &name) {
+            if (name == u"Click"_s)
+                Q_EMIT Click();
+        });
+    }
+
+    if (makers.pictureView)
+        m_pictureView = makers.pictureView(this);
+    if (m_pictureView) {
+        m_pictureView->setObjectName(u"myimg"_s);
+        m_pictureView->setScaledContents(true);
+        m_pictureView->show();
+        // Its clicks raise nothing, and do not reach the background either.
+        m_pictureView->installEventFilter(this);
+    }
+    // (The picture view would start with the placeholder bitmap 101; the
+    // program has none, so it stays empty until the first download.)
+}
+
+void NetPicture::layoutChildren()
+{
+    const int viewHeight = height() - m_label1->height() - toPixels(kCaptionGap);
+    // Too low for a picture: the views keep their last size.
+    if (viewHeight >= 0) {
+        const QRect area(0, 0, width(), viewHeight);
+        if (m_pictureView)
+            m_pictureView->setGeometry(area);
+        if (Img)
+            Img->setGeometry(area);
+    }
+    m_label1->setGeometry(m_label1->x(), height() - m_label1->height(), width(), m_label1->height());
+}
+
+void NetPicture::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void NetPicture::setPictureURL(const QString &PictureURL)
+{
+    // A download still under way is given up for the new one.
+    m_reading->start(PictureURL);
+}
+
+void NetPicture::onReadingFinished(bool)
+{
+    // Empty when the download failed.
+    std::unique_ptr<QTemporaryFile> file = m_reading->takeFile();
+    QString path;
+    QByteArray head;
+    if (file) {
+        path = file->fileName();
+        QFile reader(path);
+        if (reader.open(QIODevice::ReadOnly))
+            head = reader.read(3);
+    }
+
+    // The first three bytes decide, whatever the address or the server said.
+    if (pictures::startsLikeGif(head) && showGif(path)) {
+        m_gifFile = std::move(file);
+        Q_EMIT pictureShown(true);
+        return;
+    }
+
+    // Anything else, a failed download too, goes to the still picture view,
+    // which keeps its picture when this one cannot be loaded.
+    if (file && m_pictureView) {
+        if (auto image = pictures::loadPictureFile(path)) {
+            m_pictureView->setPixmap(QPixmap::fromImage(image.value()));
+            m_pictureFile = std::move(file);
+        }
+    }
+    if (Img)
+        Img->hide();
+    m_gifFile.reset();
+    if (m_pictureView)
+        m_pictureView->show();
+    Q_EMIT pictureShown(false);
+}
+
+bool NetPicture::showGif(const QString &path)
+{
+    // Without a GIF view, or when the GIF cannot be read, the still view takes it.
+    if (!Img || !Img->ReadGif2(path))
+        return false;
+    Img->show();
+    if (m_pictureView)
+        m_pictureView->hide();
+    return true;
+}
+
+Expected<void> NetPicture::setDefaultPicture(const QString &vData)
+{
+    if (!m_pictureView)
+        return Failure{u"没有图片框"_s};
+    auto image = pictures::loadPictureFile(vData);
+    if (!image)
+        return image.error();
+    m_pictureView->setPixmap(QPixmap::fromImage(image.value()));
+    m_pictureFile.reset();
+    return {};
+}
+
+QString NetPicture::Text() const
+{
+    return m_label1->text();
+}
+
+void NetPicture::setText(const QString &New_Text)
+{
+    m_label1->setText(New_Text);
+    markChanged(u"Text"_s);
+}
+
+QString NetPicture::TextURL() const
+{
+    return m_text1->text();
+}
+
+void NetPicture::setTextURL(const QString &New_TextURL)
+{
+    m_text1->setText(New_TextURL);
+    markChanged(u"TextURL"_s);
+}
+
+void NetPicture::markChanged(const QString &key)
+{
+    if (m_store)
+        m_store->markChanged(key);
+}
+
+void NetPicture::readProperties(const PropertyStore &store)
+{
+    m_label1->setText(store.readProperty(u"Text"_s, QString()));
+    m_text1->setText(store.readProperty(u"TextURL"_s, QString()));
+}
+
+void NetPicture::writeProperties(PropertyStore &store) const
+{
+    // Empty defaults: with any other, a text equal to it would not be stored
+    // and would come back empty.
+    store.writeProperty(u"Text"_s, Text(), QString());
+    store.writeProperty(u"TextURL"_s, TextURL(), QString());
+}
+
+void NetPicture::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void NetPicture::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (isLeftRelease(event, this))
+        Q_EMIT Click();
+}
+
+bool NetPicture::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isMouseButtonEvent(event))
+        return QWidget::eventFilter(watched, event);
+    if (watched == m_label1 || watched == m_image1) {
+        if (isLeftRelease(event, static_cast<QWidget *>(watched)))
+            Q_EMIT Click();
+        return true;
+    }
+    if (watched == m_pictureView)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}

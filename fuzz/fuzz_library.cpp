@@ -1,0 +1,54 @@
+// Reading the favourites file and building playlist entries, on any bytes.
+#include "library/favourites.h"
+#include "library/playlist.h"
+#include "text/mod_config.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+#define check(ok) ((ok) ? void() : failed(__LINE__))
+
+namespace {
+
+void failed(int line)
+{
+    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    static QTemporaryDir dir;
+    {
+        QFile file(favourites::filePath(dir.path()));
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(input);
+    }
+    const QString text = Mod_Config::ReadTextFile(favourites::filePath(dir.path()));
+    const auto rows = favourites::readFavourites(dir.path());
+    // Every kept line is shown as one row; nothing is hidden.
+    check(rows.has_value() == !text.isEmpty());
+    if (rows)
+        check(rows->size() == text.split(QStringLiteral("\r\n")).size());
+
+    // A playlist entry is always three lines, numbered as asked.
+    QString entry = QString::fromUtf8(input.left(4096));
+    entry.remove(u'\r');
+    entry.remove(u'\n');
+    const int number = int(size % 100000) + 1;
+    const QString lines = MakeDplEntry(number, entry);
+    check(lines.count(QStringLiteral("\r\n")) == 3);
+    check(lines.endsWith(QStringLiteral("\r\n")));
+    const QString n = QString::number(number);
+    check(lines.startsWith(n + QStringLiteral("*file*")));
+    check(lines.contains(QStringLiteral("\r\n") + n + QStringLiteral("*title*") + entry.section(u'$', 0, 0)));
+    check(lines.endsWith(n + QStringLiteral("*played*0\r\n")));
+    return 0;
+}

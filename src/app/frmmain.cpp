@@ -19,8 +19,10 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -157,11 +159,20 @@ void FrmMain::buildSearchPage()
 
     m_label5 = look::blueLabel("Label5", kHint.toString(), m_frame2);
 
-    m_searchProgress = new QProgressBar(m_frame2);
+    // The search's progress: engines answered and hits so far, then a bar.
+    m_searchProgress = new QWidget(m_frame2);
     m_searchProgress->setObjectName(u"searchProgress"_s);
-    m_searchProgress->setRange(0, kEngineCount);
-    m_searchProgress->setAlignment(Qt::AlignCenter);
-    m_searchProgress->setFocusPolicy(Qt::NoFocus);
+    m_searchProgressText = new QLabel(m_searchProgress);
+    m_searchProgressText->setObjectName(u"searchProgressText"_s);
+    m_searchProgressBar = new QProgressBar(m_searchProgress);
+    m_searchProgressBar->setObjectName(u"searchProgressBar"_s);
+    m_searchProgressBar->setRange(0, kEngineCount);
+    m_searchProgressBar->setTextVisible(false);
+    m_searchProgressBar->setFocusPolicy(Qt::NoFocus);
+    auto *progressLayout = new QHBoxLayout(m_searchProgress);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->addWidget(m_searchProgressText, 0, Qt::AlignRight | Qt::AlignVCenter);
+    progressLayout->addWidget(m_searchProgressBar, 1);
 
     connect(m_command2, &QPushButton::clicked, this, &FrmMain::onSearchClicked);
     connect(m_command3, &QPushButton::clicked, this, &FrmMain::favouritesRequested);
@@ -352,8 +363,8 @@ bool FrmMain::isSearchProgressShown() const
 void FrmMain::updateSearchProgress()
 {
     const int answered = std::popcount(m_enginesAnswered);
-    m_searchProgress->setValue(answered);
-    m_searchProgress->setFormat(u"已应答 %1/%2 个引擎，找到 %3 条"_s.arg(answered).arg(kEngineCount).arg(m_model->rowCount()));
+    m_searchProgressBar->setValue(answered);
+    m_searchProgressText->setText(u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(kEngineCount).arg(m_model->rowCount()));
 }
 
 // ---- Version notice

@@ -11,6 +11,7 @@
 class AutoSizeLabel;
 class PictureBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QNetworkAccessManager;
@@ -124,7 +125,9 @@ private:
     QPushButton *m_command5 = nullptr;
     QTableView *m_listView1 = nullptr;
     AutoSizeLabel *m_label5 = nullptr;
-    QProgressBar *m_searchProgress = nullptr;
+    QWidget *m_searchProgress = nullptr;
+    QLabel *m_searchProgressText = nullptr;
+    QProgressBar *m_searchProgressBar = nullptr;
 
     QFrame *m_frame3 = nullptr;
     PictureBox *m_image1 = nullptr;

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void doubleClickOpensSelectedRow();
     void backShowsSearchPageUnchanged();
     void manyRows();
+    void eventsHandedOn();
 
 private:
     template <typename T = QWidget>
@@ -120,6 +121,10 @@ void TestFrmMain::window()
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!m_window->windowIcon().isNull());
     QCOMPARE(m_window->font().family(), u"宋体"_s);
+    // First shown at the centre of the screen.
+    const QPoint centre = m_window->screen()->availableGeometry().center();
+    const QPoint offset = m_window->frameGeometry().center() - centre;
+    QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4, qPrintable(QString::number(offset.manhattanLength())));
 }
 
 void TestFrmMain::placesAndCaptions_data()
@@ -208,9 +213,10 @@ void TestFrmMain::blueLabels()
     QCOMPARE(label->font().pointSizeF(), large ? 10.5 : 9.0);
     QCOMPARE(label->size(), label->sizeHint());
 
+    // A new text, given while the page is shown or hidden, resizes the label.
+    label->setText(caption + caption + caption);
     if (!label->isVisible())
         m_window->showDetailPage();
-    label->setText(caption + caption + caption);
     QTRY_COMPARE(label->size(), label->sizeHint());
     QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(caption) * 2);
     QCOMPARE(label->pos(), QPoint(twips.x() / 15, twips.y() / 15));
@@ -354,24 +360,28 @@ void TestFrmMain::searchEmptiesListAndPassesKeywordAsTyped()
 // so far while a search runs, and the search button stays usable.
 void TestFrmMain::searchProgress()
 {
-    auto *progress = control<QProgressBar>("searchProgress");
-    QVERIFY(progress);
+    auto *progress = control("searchProgress");
+    auto *bar = control<QProgressBar>("searchProgressBar");
+    auto *text = control<QLabel>("searchProgressText");
+    QVERIFY(progress && bar && text);
     QVERIFY(!progress->isVisible());
+    QCOMPARE(progress->parentWidget(), control("Frame2"));
     QVERIFY(progress->geometry().left() > control("Label5")->geometry().right());
+    QCOMPARE(progress->focusPolicy(), Qt::NoFocus);
 
     QTest::mouseClick(control("Command2"), Qt::LeftButton);
     QVERIFY(progress->isVisible());
-    QCOMPARE(progress->value(), 0);
-    QCOMPARE(progress->maximum(), 4);
-    QCOMPARE(progress->text(), u"已应答 0/4 个引擎，找到 0 条"_s);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 4);
+    QCOMPARE(text->text(), u"引擎 0/4，结果 0 条"_s);
 
     m_window->onEngineRows(2, rowsOf(u"c"_s, 2));
     m_window->onEngineAnswered(2, 2);
     m_window->onEngineAnswered(0, 0);
     m_window->onEngineRows(1, rowsOf(u"b"_s, 3));
     m_window->onEngineAnswered(1, 3);
-    QCOMPARE(progress->value(), 3);
-    QCOMPARE(progress->text(), u"已应答 3/4 个引擎，找到 5 条"_s);
+    QCOMPARE(bar->value(), 3);
+    QCOMPARE(text->text(), u"引擎 3/4，结果 5 条"_s);
     // Groups stand in engine order, whatever order they came in.
     QCOMPARE(names(m_window->resultModel()),
              (QStringList{u"b0"_s, u"b1"_s, u"b2"_s, u"c0"_s, u"c1"_s}));
@@ -379,7 +389,7 @@ void TestFrmMain::searchProgress()
 
     // An engine that answers twice is counted once.
     m_window->onEngineAnswered(1, 3);
-    QCOMPARE(progress->value(), 3);
+    QCOMPARE(bar->value(), 3);
 
     m_window->onEngineAnswered(3, 0);
     m_window->onSearchFinished();
@@ -389,7 +399,7 @@ void TestFrmMain::searchProgress()
     // A new search starts counting afresh.
     QTest::mouseClick(control("Command2"), Qt::LeftButton);
     QVERIFY(progress->isVisible());
-    QCOMPARE(progress->text(), u"已应答 0/4 个引擎，找到 0 条"_s);
+    QCOMPARE(text->text(), u"引擎 0/4，结果 0 条"_s);
 }
 
 void TestFrmMain::doubleClickOpensSelectedRow()
@@ -441,6 +451,41 @@ void TestFrmMain::manyRows()
     QVERIFY(view->rowAt(view->viewport()->height() - 2) > 19000);
     QCOMPARE(m_window->resultModel()->row(20009).name, u"d19999"_s);
     QCOMPARE(m_window->resultModel()->row(0).name, u"a0"_s);
+}
+
+// The events that other parts of the program handle leave the window as
+// signals.
+void TestFrmMain::eventsHandedOn()
+{
+    QSignalSpy favourites(m_window.data(), &FrmMain::favouritesRequested);
+    QSignalSpy command1(m_window.data(), &FrmMain::command1Clicked);
+    QSignalSpy label5(m_window.data(), &FrmMain::label5DoubleClicked);
+    QSignalSpy list1(m_window.data(), &FrmMain::list1DoubleClicked);
+    QSignalSpy list2(m_window.data(), &FrmMain::list2DoubleClicked);
+
+    QTest::mouseClick(control("Command3"), Qt::LeftButton);
+    QCOMPARE(favourites.size(), 1);
+    QTest::mouseDClick(control("Label5"), Qt::LeftButton);
+    QCOMPARE(label5.size(), 1);
+
+    m_window->showDetailPage();
+    QTest::mouseClick(control("Command1_1"), Qt::LeftButton);
+    QTest::mouseClick(control("Command1_0"), Qt::LeftButton);
+    QCOMPARE(command1.size(), 2);
+    QCOMPARE(command1.at(0).first().toInt(), 1);
+    QCOMPARE(command1.at(1).first().toInt(), 0);
+
+    for (const char *name : {"List1", "List2"}) {
+        auto *list = control<QListWidget>(name);
+        list->addItem(u"第1集$http://v.example/1"_s);
+        const QPoint item = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+    }
+    QCOMPARE(list1.size(), 1);
+    QCOMPARE(list2.size(), 1);
+    // None of them changes the page.
+    QVERIFY(m_window->isDetailPageShown());
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -34,7 +34,7 @@ class FrmMain : public QWidget
     Q_OBJECT
 
 public:
-    // The version the caption and the notice check show.
+    // The window's caption, with the program's own version.
     static QString caption();
 
     // `programFolder` is the folder of the executable: start-up writes its

@@ -124,7 +124,8 @@ void TestCheckNotice::notice_data()
                               << kHint << QString() << QString();
     QTest::newRow("empty page") << QByteArray() << QString() << QString() << false << kHint << QString()
                                 << QString();
-    QTest::newRow("binary page") << QByteArray("\xff\xfe\x00<title>\x80\x81---\xc3</title>", 26)
+    static constexpr char binary[] = "\xff\xfe\x00<title>\x80\x81---\xc3</title>";
+    QTest::newRow("binary page") << QByteArray(binary, sizeof binary - 1)
                                  << newer(QString()) << u"系统提示"_s << true
                                  << u"[双击复制地址] 更新地址:\uFFFD"_s << u"\uFFFD\uFFFD"_s << u"\uFFFD"_s;
 }

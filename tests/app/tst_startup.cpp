@@ -131,8 +131,8 @@ void TestStartup::entries()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto contentOf = [this](const QString &spec) {
-        return spec == u"<library>"_s ? m_library : spec == u"<skin>"_s ? m_skin : kMine;
+    const auto contentOf = [this](const QString &content) {
+        return content == u"<library>"_s ? m_library : content == u"<skin>"_s ? m_skin : kMine;
     };
     for (const QString &entry : std::as_const(before)) {
         if (entry.endsWith(u'/'))

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class AutoSizeLabel;
+class QLabel;
+class QString;
+class QWidget;
+
+// The look the windows share.
+namespace look {
+
+inline constexpr qreal kBasePoints = 9;       // every control
+inline constexpr qreal kLargePoints = 10.5;   // titles and play-source captions
+inline constexpr qreal kHeadingPoints = 14.25; // headings of the about window
+
+// "宋体" at `points`; where it is not installed, the font system falls back
+// to a CJK font that is.
+QFont songTi(qreal points);
+
+// Blue text on a transparent background, sized to its text.
+AutoSizeLabel *blueLabel(const char *name, const QString &text, QWidget *parent);
+// The same of a fixed size.
+QLabel *fixedBlueLabel(const char *name, const QString &text, QWidget *parent);
+
+// Fits every auto-sizing label under `root` to its text.
+void fitLabels(QWidget *root);
+
+// Registers the pictures and data files built into the program.
+void initResources();
+
+} // namespace look

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "search/resultrow.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QMap>
+#include <QStringView>
+
+#include <array>
+
+// The rows of the result list, grouped by the engine that found them. Groups
+// stand in the order of their engine indexes, whatever order they arrive in.
+class ResultModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { NameColumn, CategoryColumn, UpdateTimeColumn, LinkColumn, ColumnCount };
+
+    struct ColumnHeader
+    {
+        QStringView text;
+        int widthTwips;
+    };
+    // The four columns of a result row: header text and width. The link is
+    // held in a zero-wide column and never seen.
+    static constexpr std::array<ColumnHeader, ColumnCount> kColumns{{
+        {u"资源名称", 5000},
+        {u"影片类别", 2000},
+        {u"更新时间", 2600},
+        {u"链接地址", 0},
+    }};
+
+    explicit ResultModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // No rows left.
+    void clear();
+    // Puts `rows` as the group of `engine`, after the groups of lower
+    // engines and before those of higher ones; rows the engine gave before
+    // are replaced. Rows of other groups keep their selection.
+    void setEngineRows(int engine, const QList<ResultRow> &rows);
+    // Shows exactly `rows`, as one group (the favourites).
+    void setRows(const QList<ResultRow> &rows);
+
+    // The row at `index`; an empty row when there is none.
+    ResultRow row(int index) const;
+    const QList<ResultRow> &rows() const { return m_rows; }
+
+private:
+    qsizetype groupStart(int engine) const;
+
+    QList<ResultRow> m_rows;
+    QMap<int, qsizetype> m_groupSizes; // group key -> number of rows
+};

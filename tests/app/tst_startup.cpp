@@ -1,0 +1,244 @@
+#include "app/frmmain.h"
+#include "fakemsgbox.h"
+#include "testserver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QByteArray kMine = "left here by the user";
+
+} // namespace
+
+// What the Load event leaves in the program folder, and that the window
+// opens whatever it finds there.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void entries_data();
+    void entries();
+    void secondStartWritesNothing();
+    void folderThatCannotBeWritten_data();
+    void folderThatCannotBeWritten();
+    void loadShowsSearchPageWithFocusOnSearch();
+
+private:
+    // Runs the Load event in `folder` and waits for the notice check.
+    void start(const QString &folder);
+
+    TestServer m_server;
+    QByteArray m_library;
+    QByteArray m_skin;
+    FakeMessageBoxes *m_boxes = nullptr;
+    QPointer<FrmMain> m_window;
+};
+
+void TestStartup::initTestCase()
+{
+    // The notice server's pages come from here, and say nothing.
+    QVERIFY(m_server.listen());
+    m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
+    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+
+    m_library = fileBytes(QString::fromUtf8(MORLAVI_SKIN_LIBRARY));
+    QVERIFY(!m_library.isEmpty());
+    // FrmMain registers the program's resources; the skin file is one.
+    FrmMain probe(QDir::tempPath());
+    m_skin = fileBytes(u":/CUSTOM/102"_s);
+    QVERIFY(!m_skin.isEmpty());
+    QCOMPARE(fileBytes(u":/CUSTOM/101"_s), m_library);
+}
+
+void TestStartup::init()
+{
+    qApp->setStyleSheet(QString());
+    m_boxes = new FakeMessageBoxes;
+}
+
+void TestStartup::cleanup()
+{
+    delete m_window.data();
+    delete m_boxes;
+    m_boxes = nullptr;
+}
+
+void TestStartup::start(const QString &folder)
+{
+    m_window = new FrmMain(folder);
+    QSignalSpy checked(m_window.data(), &FrmMain::noticeCheckFinished);
+    m_window->load();
+    QVERIFY(m_window->isVisible());
+    QVERIFY(checked.wait(10000));
+}
+
+// Each entry is "name/" for a folder, "name=<library>" or "name=<skin>" for a
+// file with the skin kit's library or skin, "name=text" for a file with that
+// text.
+void TestStartup::entries_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("skinned");
+
+    const QStringList written{u"List/"_s, u"SkinH.dll=<library>"_s, u"Skin.she=<skin>"_s};
+    QTest::newRow("first start") << QStringList() << written << true;
+    QTest::newRow("only the skin file missing")
+        << QStringList{u"List/"_s, u"SkinH.dll=<library>"_s} << written << true;
+    QTest::newRow("only the folder missing")
+        << QStringList{u"SkinH.dll=<library>"_s, u"Skin.she=<skin>"_s} << written << true;
+    const QStringList mine{u"List/"_s, u"SkinH.dll=mine"_s, u"Skin.she=mine"_s};
+    QTest::newRow("files of the user's are kept") << mine << mine << false;
+    const QStringList otherKinds{u"List=mine"_s, u"SkinH.dll/"_s, u"Skin.she/"_s};
+    QTest::newRow("entries of the other kind count as present") << otherKinds << otherKinds << false;
+    QTest::newRow("a skin file that is no skin")
+        << QStringList{u"Skin.she=mine"_s} << QStringList{u"List/"_s, u"SkinH.dll=<library>"_s, u"Skin.she=mine"_s}
+        << true;
+}
+
+void TestStartup::entries()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, skinned);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto contentOf = [this](const QString &content) {
+        return content == u"<library>"_s ? m_library : content == u"<skin>"_s ? m_skin : kMine;
+    };
+    for (const QString &entry : std::as_const(before)) {
+        if (entry.endsWith(u'/'))
+            QVERIFY(QDir(dir.path()).mkdir(entry.chopped(1)));
+        else
+            QVERIFY(writeFile(dir.filePath(entry.section(u'=', 0, 0)), contentOf(entry.section(u'=', 1))));
+    }
+
+    start(dir.path());
+
+    QStringList found = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(found.size(), after.size());
+    for (const QString &entry : std::as_const(after)) {
+        if (entry.endsWith(u'/')) {
+            QVERIFY2(QFileInfo(dir.filePath(entry.chopped(1))).isDir(), qPrintable(entry));
+        } else {
+            const QString path = dir.filePath(entry.section(u'=', 0, 0));
+            QVERIFY2(QFileInfo(path).isFile(), qPrintable(entry));
+            QVERIFY2(fileBytes(path) == contentOf(entry.section(u'=', 1)), qPrintable(entry));
+        }
+    }
+    // The kit applies the skin file to the whole program; a missing or
+    // broken kit leaves the program as it is.
+    const QString skinFile = dir.filePath(u"Skin.she"_s);
+    QCOMPARE(qApp->styleSheet(), skinned ? QString::fromUtf8(fileBytes(skinFile)) : QString());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isDetailPageShown());
+}
+
+void TestStartup::secondStartWritesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    start(dir.path());
+    delete m_window.data();
+
+    // Mark the written entries as old: a rewrite would make them new again.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (const QString &name : {u"SkinH.dll"_s, u"Skin.she"_s}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    start(dir.path());
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    for (const QString &name : {u"SkinH.dll"_s, u"Skin.she"_s}) {
+        const QFileInfo info(dir.filePath(name));
+        QCOMPARE(info.lastModified().toUTC().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    }
+    QCOMPARE(fileBytes(dir.filePath(u"SkinH.dll"_s)), m_library);
+}
+
+void TestStartup::folderThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    // A folder whose path runs through a file cannot be made or written by
+    // anyone; a folder without write permission stops every user but root.
+    QTest::newRow("path through a file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestStartup::folderThatCannotBeWritten()
+{
+    QFETCH(bool, readOnly);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder;
+    if (readOnly) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        folder = dir.filePath(u"program"_s);
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        QVERIFY(writeFile(dir.filePath(u"program"_s), kMine));
+        folder = dir.filePath(u"program/bin"_s);
+    }
+
+    start(folder);
+
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!QFileInfo::exists(folder + u"/List"_s));
+    QVERIFY(!QFileInfo::exists(folder + u"/SkinH.dll"_s));
+    QVERIFY(!QFileInfo::exists(folder + u"/Skin.she"_s));
+    QCOMPARE(qApp->styleSheet(), QString());
+    if (readOnly)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestStartup::loadShowsSearchPageWithFocusOnSearch()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    start(dir.path());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QCOMPARE(m_window->findChild<QWidget *>(u"Frame2"_s)->isVisible(), true);
+    QCOMPARE(m_window->findChild<QWidget *>(u"Frame3"_s)->isVisible(), false);
+    QCOMPARE(QApplication::focusWidget(), m_window->findChild<QWidget *>(u"Command2"_s));
+    // Nothing to announce: no message at all.
+    QVERIFY(m_boxes->shown.isEmpty());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

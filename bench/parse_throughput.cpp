@@ -110,7 +110,6 @@ double ratioOf(const QString &page, Parse &&parse, qsizetype expectedRows)
         const qint64 scan = timeNs([&] { sink = page.indexOf(kAbsentMarker); });
         const qint64 cut = timeNs([&] { sink = parse(page).size(); });
         ratios.push_back(double(cut) / double(qMax<qint64>(scan, 1)));
-        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) qInfo("scan %lld us, parse %lld us", scan / 1000, cut / 1000);
     }
     Q_UNUSED(sink);
     return median(ratios);

@@ -86,10 +86,12 @@ qsizetype findMarker(QStringView text, QStringView marker, qsizetype from)
 
 QStringView cutField(QStringView text, QStringView start, QStringView end)
 {
-    if (start.isEmpty())
-        return {};
-    const qsizetype at = findMarker(text, start);
-    if (at < 0)
+    return cutFieldAt(text, start.isEmpty() ? -1 : findMarker(text, start), start, end);
+}
+
+QStringView cutFieldAt(QStringView text, qsizetype at, QStringView start, QStringView end)
+{
+    if (at < 0 || start.isEmpty())
         return {};
     const QStringView rest = text.sliced(at + start.size());
     const qsizetype endAt = end.isEmpty() ? -1 : findMarker(rest, end);

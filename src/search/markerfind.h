@@ -14,3 +14,7 @@ qsizetype findMarker(QStringView text, QStringView marker, qsizetype from = 0);
 // the next `end`, the next `start` or the end of `text`; empty when `start`
 // does not occur), with every marker found by findMarker.
 QStringView cutField(QStringView text, QStringView start, QStringView end);
+
+// The same cut when the first `start` in `text` is already known to be at
+// `at` (-1: it does not occur).
+QStringView cutFieldAt(QStringView text, qsizetype at, QStringView start, QStringView end);

@@ -3,6 +3,8 @@
 #include "engines.h"
 #include "markerfind.h"
 
+#include <array>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -59,6 +61,45 @@ private:
     qsizetype m_next;
 };
 
+// The last few short texts made from pieces of one page, so that a value
+// that repeats from row to row (a category, a date) is shared rather than
+// made again. The pieces are views into the page, which outlives the cache.
+class RecentTexts
+{
+public:
+    template <typename Make>
+    QString get(QStringView piece, Make make)
+    {
+        if (piece.size() > kLongest)
+            return make(piece);
+        for (const Entry &entry : m_entries) {
+            if (entry.used && entry.piece.size() == piece.size() && entry.piece == piece)
+                return entry.text;
+        }
+        Entry &entry = m_entries[m_next];
+        m_next = (m_next + 1) % kSize;
+        entry = {piece, make(piece), true};
+        return entry.text;
+    }
+
+    QString get(QStringView piece)
+    {
+        return get(piece, [](QStringView text) -> QString { return text.toString(); });
+    }
+
+private:
+    static constexpr int kSize = 8;
+    static constexpr qsizetype kLongest = 64;
+    struct Entry
+    {
+        QStringView piece;
+        QString text;
+        bool used = false;
+    };
+    std::array<Entry, kSize> m_entries;
+    int m_next = 0;
+};
+
 QString linkOf(const QString &site, QStringView piece)
 {
     return site + cutField(piece, kLink, kQuote);
@@ -84,6 +125,8 @@ QList<ResultRow> ParseTablePage(QStringView page)
     QList<ResultRow> rows;
     const QString site = siteAddress(0);
     Pieces tableRows(cutField(page, kTableStart, kTableEnd), kRow);
+    RecentTexts categories;
+    RecentTexts times;
     QStringView tableRow;
     while (tableRows.next(tableRow)) {
         Pieces cells(tableRow, kCell);
@@ -95,13 +138,15 @@ QList<ResultRow> ParseTablePage(QStringView page)
         row.name = cutField(cell, kLinkText, kTagOpen) + cutField(cell, kHighlight, kTagOpen);
         row.link = linkOf(site, cell);
         if (cells.next(cell)) {
-            row.category = u'[' + cutField(cell, kLinkText, kTagOpen) + u']';
+            row.category = categories.get(cutField(cell, kLinkText, kTagOpen), [](QStringView text) -> QString {
+                return u'[' + text + u']';
+            });
             int index = 2;
             while (index < 5 && cells.next(cell))
                 ++index;
             // The first character of the fifth cell is skipped unseen.
             if (index == 5 && !cell.isEmpty())
-                row.updateTime = cutField(cell.sliced(1), kTagClose, kTagOpen).toString();
+                row.updateTime = times.get(cutField(cell.sliced(1), kTagClose, kTagOpen));
         }
         rows.append(std::move(row));
     }
@@ -112,18 +157,20 @@ QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, Nam
 {
     QList<ResultRow> rows;
     Pieces items(cutField(page, kListStart, kPager), kItem);
+    RecentTexts categories;
+    RecentTexts times;
     QStringView item;
     while (items.next(item)) {
         ResultRow row;
         row.name = step == NameStep::Engine3 ? engine3Name(item)
                                              : cutField(item, kLinkText, kTagOpen).toString();
-        row.category = cutField(item, kCategory, kTagOpen).toString();
+        row.category = categories.get(cutField(item, kCategory, kTagOpen));
         // The first time marker counts only after the item's first character.
         const qsizetype time = findMarker(item, kTime);
         if (time > 0)
-            row.updateTime = cutField(item.sliced(time), kTime, kTagOpen).toString();
+            row.updateTime = times.get(cutFieldAt(item, time, kTime, kTagOpen));
         else
-            row.updateTime = cutField(item, kTimeFallback, kTagOpen).toString();
+            row.updateTime = times.get(cutField(item, kTimeFallback, kTagOpen));
         row.link = linkOf(siteAddress, item);
         rows.append(std::move(row));
     }

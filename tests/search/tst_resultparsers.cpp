@@ -388,6 +388,12 @@ void TestResultParsers::hostilePages_data()
     QTest::newRow("one field of twenty megabytes")
         << (u"更新时间</span></li><li><span target=\"_blank\">"_s + QString(10'000'000, u'名'))
         << QList<qsizetype>{0, 1, 1, 1};
+    QTest::newRow("a name of entities")
+        << (u"更新时间</span></li><li><span target=\"_blank\">"_s + u"&nbsp;"_s.repeated(1'000'000) + u"</a>"_s)
+        << QList<qsizetype>{0, 1, 1, 1};
+    QTest::newRow("many rows of one date")
+        << (u"<!--影片列表开始-->"_s + u"<tr><td><td>target=\"_blank\">类<td><td><td>>2024<"_s.repeated(kPieces))
+        << QList<qsizetype>{kPieces, 0, 0, 0};
     QTest::newRow("markers in reverse order")
         << (u"<div class=\"pages\"><li><span更新时间</span></li><!--影片列表结束--><td<tr<!--影片列表开始-->"_s)
                .repeated(1000)

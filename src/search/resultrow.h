@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
 #include <QString>
 
-// One row of the result list: name, category, update time and link.
+// One hit of the result list: its four columns, in column order.
 struct ResultRow
 {
-    QString name, category, updateTime, link;
+    QString name;
+    QString category;
+    QString updateTime;
+    QString link;
 
-    // The four columns joined by "--" in column order, nothing escaped.
-    QString recordLine() const
-    {
-        const QString sep = QStringLiteral("--");
-        return name + sep + category + sep + updateTime + sep + link;
-    }
+    // The four columns joined by "--", without escaping: one line of the
+    // favourites file.
+    QString recordLine() const;
 
     friend bool operator==(const ResultRow &, const ResultRow &) = default;
 };
+
+Q_DECLARE_METATYPE(ResultRow)
+Q_DECLARE_TYPEINFO(ResultRow, Q_RELOCATABLE_TYPE);

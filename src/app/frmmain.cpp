@@ -9,14 +9,23 @@
 #include "skinkit.h"
 #include "twips.h"
 
+#include "picturedecoder.h"
+
+#include "detail/hitopener.h"
+#include "detail/posterfetch.h"
+#include "library/copying.h"
+#include "library/favourites.h"
+#include "library/playlist.h"
 #include "net/charset.h"
 #include "net/netpolicy.h"
 #include "net/notice.h"
 #include "net/urldownload.h"
+#include "search/searchdriver.h"
 #include "text/mod_config.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -69,9 +78,6 @@ constexpr Placement kLayout[] = {
     {"Command4", {120, 3360, 1815, 495}},
 };
 
-// The hint label's caption until a version notice replaces it.
-constexpr QStringView kHint = u"提示：搜索资源 > 选择资源双击解析";
-constexpr QStringView kUpdatePrefix = u"[双击复制地址] 更新地址:";
 
 QPushButton *button(const char *name, const QString &caption, QWidget *parent)
 {
@@ -118,12 +124,33 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
     m_frame3->hide();
     m_searchProgress->hide();
     m_command2->setFocus();
+
+    m_search = new SearchDriver(this);
+    m_opener = new HitOpener(this);
+    m_poster = new PosterFetch(this);
+    connect(this, &FrmMain::searchRequested, this, &FrmMain::GlobalSearch);
+    connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
+    connect(m_search, &SearchDriver::engineAnswered, this, &FrmMain::onEngineAnswered);
+    connect(m_search, &SearchDriver::searchFinished, this, &FrmMain::onSearchFinished);
+    connect(this, &FrmMain::openHitRequested, this, &FrmMain::openHit);
+    connect(m_opener, &HitOpener::opened, this,
+            [this](const QString &, const DetailPage &page) { applyDetailPage(page); });
+    connect(m_poster, &PosterFetch::fetched, this,
+            [this](const QString &, const QByteArray &bytes) { m_image1->setPicture(decodePicture(bytes)); });
+    connect(this, &FrmMain::command1Clicked, this, &FrmMain::onCommand1);
+    connect(this, &FrmMain::favouritesRequested, this, &FrmMain::showFavourites);
+    connect(this, &FrmMain::list1DoubleClicked, this, [this] { copyPlayEntry(m_list1); });
+    connect(this, &FrmMain::list2DoubleClicked, this, [this] { copyPlayEntry(m_list2); });
+    connect(this, &FrmMain::label5DoubleClicked, this, &FrmMain::copyUpdateAddress);
 }
 
 FrmMain::~FrmMain()
 {
     if (m_noticeDownload)
         m_noticeDownload->cancel();
+    m_search->cancel();
+    m_opener->cancel();
+    m_poster->cancel();
 }
 
 void FrmMain::buildSearchPage()
@@ -157,7 +184,7 @@ void FrmMain::buildSearchPage()
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(0);
 
-    m_label5 = look::blueLabel("Label5", kHint.toString(), m_frame2);
+    m_label5 = look::blueLabel("Label5", QString::fromUtf16(copying::kHintCaption), m_frame2);
 
     // The search's progress: engines answered and hits so far, then a bar.
     m_searchProgress = new QWidget(m_frame2);
@@ -367,6 +394,124 @@ void FrmMain::updateSearchProgress()
     m_searchProgressText->setText(u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(kEngineCount).arg(m_model->rowCount()));
 }
 
+void FrmMain::GlobalSearch(const QString &keyword)
+{
+    m_search->GlobalSearch(keyword);
+}
+
+// ---- Opening a hit
+
+void FrmMain::openHit(int row)
+{
+    m_list1->clear();
+    m_list2->clear();
+    // A newer opening replaces whatever an older one still had coming.
+    m_opener->cancel();
+    m_poster->cancel();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const ResultRow hit = m_model->row(row);
+    m_label3->setText(hit.name);
+    m_currentRecord = hit.recordLine();
+    if (hit.link.isEmpty())
+        return;
+    m_opener->open(hit.link);
+}
+
+void FrmMain::applyDetailPage(const DetailPage &page)
+{
+    // The page may show before its poster; until the poster comes, the
+    // previous hit's picture is not shown with this hit.
+    m_image1->clearPicture();
+    LoadPicture(page.posterUrl);
+    m_text2->setPlainText(page.synopsis);
+    m_list1->addItems(page.source1);
+    m_list2->addItems(page.source2);
+    showDetailPage();
+}
+
+void FrmMain::LoadPicture(const QString &strFileName)
+{
+    m_poster->fetch(strFileName);
+}
+
+// ---- Favourites, playlist, copying
+
+void FrmMain::onCommand1(int index)
+{
+    if (index == 0)
+        addToFavourites();
+    else if (index == 1)
+        writePlaylist();
+}
+
+void FrmMain::addToFavourites()
+{
+    const favourites::AddResult result = favourites::addRecord(m_folder, m_currentRecord);
+    if (result.outcome == favourites::AddOutcome::Added)
+        MsgBox::show(this, u"您的影片已成功收录到了收藏夹中。"_s, u"系统提示"_s, MsgBox::Icon::Question);
+    else if (result.outcome == favourites::AddOutcome::Failed)
+        MsgBox::show(this, u"加入收藏夹失败。\r\n"_s + result.error, u"系统提示"_s, MsgBox::Icon::Warning);
+}
+
+void FrmMain::showFavourites()
+{
+    const std::optional<QList<ResultRow>> rows = favourites::readFavourites(m_folder);
+    if (!rows) {
+        MsgBox::show(this, u"您的收藏夹是空的!"_s, u"系统提示"_s, MsgBox::Icon::Question);
+        return;
+    }
+    // The list shows the favourites alone: a search still running would
+    // otherwise add its rows to them.
+    m_search->cancel();
+    onSearchFinished();
+    m_model->setRows(*rows);
+}
+
+void FrmMain::writePlaylist()
+{
+    const MsgBox::Answer answer = MsgBox::show(this, u"生成的播放列表仅适用于[Potplayer]播放器，是否继续?"_s, u"提示"_s,
+                                               MsgBox::Icon::Question, MsgBox::Buttons::YesNo);
+    if (answer != MsgBox::Answer::Yes)
+        return;
+    QStringList entries;
+    entries.reserve(m_list2->count());
+    for (int i = 0; i < m_list2->count(); ++i)
+        entries.append(m_list2->item(i)->text());
+    const Expected<QString> written = exportPlaylist(m_folder, m_label3->text(), entries);
+    if (written)
+        MsgBox::show(this, u"播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s, u"系统提示"_s, MsgBox::Icon::Question);
+    else
+        MsgBox::show(this, u"播放列表生成失败。\r\n"_s + written.error().reason, u"系统提示"_s, MsgBox::Icon::Warning);
+}
+
+void FrmMain::copyPlayEntry(QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const std::optional<QString> address = copying::playEntryAddress(item->text());
+    if (!address)
+        return;
+    copyToClipboard(*address);
+    MsgBox::show(this, u"复制成功"_s, u"提示"_s, MsgBox::Icon::Question);
+}
+
+void FrmMain::copyUpdateAddress()
+{
+    const std::optional<QString> address = copying::updateAddressFromCaption(m_label5->text());
+    if (address)
+        copyToClipboard(*address);
+}
+
+void FrmMain::copyToClipboard(const QString &text)
+{
+    m_text3->setText(text);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_text3->text());
+}
+
 // ---- Version notice
 
 void FrmMain::CheckNotice()
@@ -422,7 +567,7 @@ void FrmMain::readNotice(const QByteArray &bytes)
                      u"系统提示"_s, MsgBox::Icon::Question, MsgBox::Buttons::Ok);
         if (!alive)
             return;
-        m_label5->setText(kUpdatePrefix + m_noticeUrl);
+        m_label5->setText(copying::updateCaption(m_noticeUrl));
     } else {
         MsgBox::show(this, u"全局搜索引擎配置载入成功，"_s + u"当前可用引擎数【4】"_s);
         if (!alive)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detail/detailpage.h"
 #include "search/resultrow.h"
 
 #include <QByteArray>
@@ -9,6 +10,9 @@
 #include <QWidget>
 
 class AutoSizeLabel;
+class HitOpener;
+class PosterFetch;
+class SearchDriver;
 class PictureBox;
 class QFrame;
 class QLabel;
@@ -66,6 +70,17 @@ public:
 
     bool isSearchProgressShown() const;
 
+    // Asks all four engines for `keyword`; their rows arrive in the result
+    // list as each engine answers. A new search replaces a running one.
+    void GlobalSearch(const QString &keyword);
+
+    // Fetches the picture at `strFileName` (a web address) and shows it in
+    // Image1 when it arrives; Image1 shows no picture when none comes.
+    void LoadPicture(const QString &strFileName);
+
+    // The record line of the hit opened last; empty until one was opened.
+    const QString &currentRecord() const { return m_currentRecord; }
+
     // The controls other parts of the program fill and read.
     QLineEdit *text1() const { return m_text1; }
     QTableView *listView1() const { return m_listView1; }
@@ -111,6 +126,16 @@ private:
     void onSearchClicked();
     void updateSearchProgress();
 
+    void openHit(int row);
+    void applyDetailPage(const DetailPage &page);
+    void onCommand1(int index);
+    void addToFavourites();
+    void showFavourites();
+    void writePlaylist();
+    void copyPlayEntry(QListWidget *list);
+    void copyUpdateAddress();
+    void copyToClipboard(const QString &text);
+
     void fetchNoticePage();
     void readNotice(const QByteArray &bytes);
     void endNoticeCheck();
@@ -142,6 +167,11 @@ private:
     QPushButton *m_command4 = nullptr;
 
     unsigned m_enginesAnswered = 0; // one bit per engine
+
+    SearchDriver *m_search = nullptr;
+    HitOpener *m_opener = nullptr;
+    PosterFetch *m_poster = nullptr;
+    QString m_currentRecord;
 
     QNetworkAccessManager *m_net = nullptr;
     QPointer<UrlDownload> m_noticeDownload;

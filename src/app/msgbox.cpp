@@ -14,7 +14,9 @@ class RealPresenter final : public Presenter
 public:
     Answer present(QWidget *parent, const Request &request) override
     {
-        const QMessageBox::Icon icon = request.icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon;
+        const QMessageBox::Icon icon = request.icon == Icon::Question  ? QMessageBox::Question
+                                       : request.icon == Icon::Warning ? QMessageBox::Warning
+                                                                       : QMessageBox::NoIcon;
         const QMessageBox::StandardButtons buttons =
             request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
         // On the heap: should the parent go away while the box is open, it

@@ -8,7 +8,7 @@ class QWidget;
 // presenter of their own in place of the real boxes and preset the answers.
 namespace MsgBox {
 
-enum class Icon { None, Question };
+enum class Icon { None, Question, Warning };
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
 

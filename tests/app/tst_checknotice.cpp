@@ -205,7 +205,9 @@ void TestCheckNotice::pagesAreFetchedInTurnWhileTheWindowWorks()
     QCOMPARE(finished.size(), 0);
 
     QVERIFY(finished.wait(10000));
-    const QList<RecordedRequest> requests = m_server.requests();
+    // The search asked the engines meanwhile; the notice pages came in turn.
+    QList<RecordedRequest> requests = m_server.requests();
+    requests.removeIf([](const RecordedRequest &r) { return r.host != u"notice.example"_s; });
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests.at(0).host, u"notice.example"_s);
     QCOMPARE(requests.at(0).path, QByteArray("/yplay/index.php"));

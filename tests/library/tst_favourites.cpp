@@ -13,7 +13,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Q_DECLARE_METATYPE(ResultRow)
 
 char *toString(const ResultRow &row)
 {

@@ -27,6 +27,8 @@ constexpr int kRepetitions = 5;
 constexpr double kGoal = 4.0;
 // Looked for in the baseline scan; no page below holds it.
 constexpr QStringView kAbsentMarker = u"xing_vb9\">";
+// Where results go that nobody reads, so that the work is not left out.
+volatile qsizetype g_sink = 0;
 
 // Pads each item with spaces inside an empty span so that the whole page,
 // encoded as UTF-8, comes close to kPageBytes.
@@ -110,8 +112,7 @@ qint64 bestNs(const QString &page, Work &&work)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     for (int i = 0; i < kRepetitions; ++i) {
-        volatile qsizetype warm = page.indexOf(kAbsentMarker);
-        Q_UNUSED(warm);
+        g_sink = page.indexOf(kAbsentMarker);
         best = std::min(best, work());
     }
     return best;
@@ -126,10 +127,7 @@ double ratioOf(const QString &page, Parse &&parse, qsizetype expectedRows)
         qFatal("the benchmark page gives the wrong number of rows");
     std::vector<double> ratios;
     for (int run = 0; run < kRuns; ++run) {
-        const qint64 scan = bestNs(page, [&] {
-            volatile qsizetype sink = 0;
-            return timeNs([&] { sink = page.indexOf(kAbsentMarker); });
-        });
+        const qint64 scan = bestNs(page, [&] { return timeNs([&] { g_sink = page.indexOf(kAbsentMarker); }); });
         const qint64 cut = bestNs(page, [&] {
             QList<ResultRow> rows;
             return timeNs([&] { rows = parse(page); });

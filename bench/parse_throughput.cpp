@@ -1,6 +1,9 @@
 // How fast the result-page parsers cut a big page, measured against the
 // cheapest possible pass over the same text: one QString::indexOf scan for a
-// marker that does not occur. Prints one line per page kind.
+// marker that does not occur. Prints one line per page kind: the median over
+// five runs of the ratio parse time / scan time, each run timing both as the
+// fastest of five repetitions that start with the page in the caches. The
+// parse time ends when the rows are there; freeing them is not counted.
 
 #include "search/engines.h"
 #include "search/resultparsers.h"
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,9 +23,12 @@ namespace {
 constexpr qsizetype kPageBytes = 5 * 1024 * 1024;
 constexpr int kItems = 20'000;
 constexpr int kRuns = 5;
+constexpr int kRepetitions = 5;
 constexpr double kGoal = 4.0;
 // Looked for in the baseline scan; no page below holds it.
 constexpr QStringView kAbsentMarker = u"xing_vb9\">";
+// Where results go that nobody reads, so that the work is not left out.
+volatile qsizetype g_sink = 0;
 
 // Pads each item with spaces inside an empty span so that the whole page,
 // encoded as UTF-8, comes close to kPageBytes.
@@ -97,21 +104,36 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The ratio of one parse to one baseline scan, median of kRuns runs.
+// The fastest of a few repetitions: what the work costs when nothing else on
+// the machine gets in its way. Before each one an untimed scan brings the
+// page into the caches, so that scan and parse start alike.
+template <typename Work>
+qint64 bestNs(const QString &page, Work &&work)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < kRepetitions; ++i) {
+        g_sink = page.indexOf(kAbsentMarker);
+        best = std::min(best, work());
+    }
+    return best;
+}
+
+// The ratio of a parse to a baseline scan, median of kRuns runs. A parse is
+// timed until its rows are there; freeing them afterwards is not its cost.
 template <typename Parse>
 double ratioOf(const QString &page, Parse &&parse, qsizetype expectedRows)
 {
-    volatile qsizetype sink = 0;
     if (parse(page).size() != expectedRows)
         qFatal("the benchmark page gives the wrong number of rows");
-    sink = page.indexOf(kAbsentMarker); // warm up
     std::vector<double> ratios;
     for (int run = 0; run < kRuns; ++run) {
-        const qint64 scan = timeNs([&] { sink = page.indexOf(kAbsentMarker); });
-        const qint64 cut = timeNs([&] { sink = parse(page).size(); });
+        const qint64 scan = bestNs(page, [&] { return timeNs([&] { g_sink = page.indexOf(kAbsentMarker); }); });
+        const qint64 cut = bestNs(page, [&] {
+            QList<ResultRow> rows;
+            return timeNs([&] { rows = parse(page); });
+        });
         ratios.push_back(double(cut) / double(qMax<qint64>(scan, 1)));
     }
-    Q_UNUSED(sink);
     return median(ratios);
 }
 

@@ -8,80 +8,171 @@
 
 namespace {
 
-// Whether the middle of the marker (all but its first and last character)
-// matches at `at`. Markers are short: a plain loop beats a library call.
-inline bool middleMatches(const char16_t *at, const char16_t *marker, qsizetype size)
+// Whether the marker's inner characters (all but its first and last) match
+// at `at`. Compared from the back: markers of one family, such as
+// "xing_vb5" and "xing_vb6", differ near their end.
+inline bool innerMatches(const char16_t *at, const char16_t *marker, qsizetype size)
 {
-    for (qsizetype i = 1; i < size - 1; ++i) {
+    for (qsizetype i = size - 2; i > 0; --i) {
         if (at[i] != marker[i])
             return false;
     }
     return true;
 }
 
-} // namespace
-
-qsizetype findMarker(QStringView text, QStringView marker, qsizetype from)
-{
-    const qsizetype size = marker.size();
-    if (from < 0)
-        from = 0;
-    if (size < 2 || from > text.size())
-        return text.indexOf(marker, from);
-    const qsizetype lastStart = text.size() - size; // the last position a whole marker fits at
-    const char16_t *chars = text.utf16();
-    const char16_t *wanted = marker.utf16();
-    qsizetype at = from;
-
 #if defined(__SSE2__)
-    // Eight positions per vector: the lanes where the first character of the
-    // marker matches at the position and its last character size - 1 further
-    // on. Only those positions are compared in full.
+
+inline __m128i load(const char16_t *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// Two bits per position of the eight at `at` that hold the character in `wanted`.
+inline unsigned equalBits(const char16_t *at, __m128i wanted)
+{
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(load(at), wanted)));
+}
+
+qsizetype findChar(const char16_t *chars, qsizetype size, qsizetype from, char16_t wanted)
+{
+    const __m128i wanteds = _mm_set1_epi16(short(wanted));
+    qsizetype at = from;
+    for (; at + 16 <= size; at += 16) {
+        if (const unsigned bits = equalBits(chars + at, wanteds) | equalBits(chars + at + 8, wanteds) << 16)
+            return at + std::countr_zero(bits) / 2;
+    }
+    if (at + 8 <= size) {
+        if (const unsigned bits = equalBits(chars + at, wanteds))
+            return at + std::countr_zero(bits) / 2;
+        at += 8;
+    }
+    for (; at < size; ++at) {
+        if (chars[at] == wanted)
+            return at;
+    }
+    return -1;
+}
+
+// The first position from `at` on where the whole marker matches. Eight
+// positions per vector: the lanes where the marker's first character matches
+// at the position and its last character size - 1 further on; only those are
+// compared in full.
+qsizetype findLong(const char16_t *chars, qsizetype lastStart, qsizetype at, const char16_t *wanted,
+                   qsizetype size)
+{
     const __m128i firsts = _mm_set1_epi16(short(wanted[0]));
     const __m128i lasts = _mm_set1_epi16(short(wanted[size - 1]));
     // Two bits per position, lowest position first.
     const auto candidates = [&](qsizetype base) -> unsigned {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + base));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + base + size - 1));
-        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(head, firsts), _mm_cmpeq_epi16(tail, lasts))));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(load(chars + base), firsts),
+                                                        _mm_cmpeq_epi16(load(chars + base + size - 1), lasts))));
     };
     const auto verify = [&](qsizetype base, unsigned bits) -> qsizetype {
         while (bits != 0) {
             const int bit = std::countr_zero(bits);
             const qsizetype position = base + bit / 2;
-            if (middleMatches(chars + position, wanted, size))
+            if (innerMatches(chars + position, wanted, size))
                 return position;
             bits &= ~(3u << bit);
         }
         return -1;
     };
-    if (lastStart - at + 1 >= 8) {
-        for (; at + 15 <= lastStart; at += 16) {
-            const unsigned bits = candidates(at) | candidates(at + 8) << 16;
-            if (bits != 0) {
-                if (const qsizetype found = verify(at, bits); found >= 0)
-                    return found;
-            }
+    if (lastStart - at + 1 < 8) {
+        for (; at <= lastStart; ++at) {
+            if (chars[at] == wanted[0] && chars[at + size - 1] == wanted[size - 1]
+                && innerMatches(chars + at, wanted, size))
+                return at;
         }
-        if (at + 7 <= lastStart) {
-            if (const qsizetype found = verify(at, candidates(at)); found >= 0)
+        return -1;
+    }
+    for (; at + 15 <= lastStart; at += 16) {
+        if (const unsigned bits = candidates(at) | candidates(at + 8) << 16) {
+            if (const qsizetype found = verify(at, bits); found >= 0)
                 return found;
-            at += 8;
         }
-        // The last few positions: one more vector that ends exactly at the
-        // last position. The positions it shares with the one before had no
-        // match.
-        return at <= lastStart ? verify(lastStart - 7, candidates(lastStart - 7)) : -1;
     }
-    for (; at <= lastStart; ++at) {
-        if (chars[at] == wanted[0] && chars[at + size - 1] == wanted[size - 1]
-            && middleMatches(chars + at, wanted, size))
-            return at;
+    if (at + 7 <= lastStart) {
+        if (const qsizetype found = verify(at, candidates(at)); found >= 0)
+            return found;
+        at += 8;
     }
-    return -1;
-#else
-    return text.indexOf(marker, at);
+    // The last few positions: one more vector that ends exactly at the last
+    // position. The positions it shares with the one before had no match.
+    return at <= lastStart ? verify(lastStart - 7, candidates(lastStart - 7)) : -1;
+}
+
 #endif
+
+} // namespace
+
+qsizetype findMarker(QStringView text, QStringView marker, qsizetype from)
+{
+    if (from < 0)
+        from = 0;
+#if defined(__SSE2__)
+    const qsizetype size = marker.size();
+    if (size == 0 || from > text.size() - size)
+        return text.indexOf(marker, from);
+    if (size == 1)
+        return findChar(text.utf16(), text.size(), from, marker.front().unicode());
+    return findLong(text.utf16(), text.size() - size, from, marker.utf16(), size);
+#else
+    return text.indexOf(marker, from);
+#endif
+}
+
+MarkerHit findFirstOf(QStringView text, QStringView one, QStringView other, qsizetype from)
+{
+    if (from < 0)
+        from = 0;
+    const qsizetype size = text.size();
+    if (from > size)
+        return {};
+    if (one.isEmpty() || other.isEmpty())
+        return {from, one.isEmpty() ? 0 : 1}; // an empty marker is found at once, as by indexOf
+    const char16_t *chars = text.utf16();
+    const auto occursAt = [&](QStringView marker, qsizetype at) {
+        const qsizetype length = marker.size();
+        return at + length <= size && chars[at] == marker.front().unicode()
+               && chars[at + length - 1] == marker.back().unicode()
+               && innerMatches(chars + at, marker.utf16(), length);
+    };
+    const auto markerAt = [&](qsizetype at) -> int {
+        if (occursAt(one, at))
+            return 0;
+        return occursAt(other, at) ? 1 : -1;
+    };
+    qsizetype at = from;
+
+#if defined(__SSE2__)
+    // As in findLong, eight positions per vector, now for either marker's
+    // first and last character.
+    const qsizetype longest = qMax(one.size(), other.size());
+    const __m128i oneFirsts = _mm_set1_epi16(short(one.front().unicode()));
+    const __m128i oneLasts = _mm_set1_epi16(short(one.back().unicode()));
+    const __m128i otherFirsts = _mm_set1_epi16(short(other.front().unicode()));
+    const __m128i otherLasts = _mm_set1_epi16(short(other.back().unicode()));
+    const qsizetype oneLast = one.size() - 1;
+    const qsizetype otherLast = other.size() - 1;
+    for (; at + 8 + longest - 1 <= size; at += 8) {
+        const __m128i head = load(chars + at);
+        const __m128i hits = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi16(head, oneFirsts), _mm_cmpeq_epi16(load(chars + at + oneLast), oneLasts)),
+            _mm_and_si128(_mm_cmpeq_epi16(head, otherFirsts),
+                          _mm_cmpeq_epi16(load(chars + at + otherLast), otherLasts)));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(hits)); bits != 0;) {
+            const int bit = std::countr_zero(bits);
+            if (const int found = markerAt(at + bit / 2); found >= 0)
+                return {at + bit / 2, found};
+            bits &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (const int found = markerAt(at); found >= 0)
+            return {at, found};
+    }
+    return {};
 }
 
 QStringView cutField(QStringView text, QStringView start, QStringView end)
@@ -94,14 +185,22 @@ QStringView cutFieldAt(QStringView text, qsizetype at, QStringView start, QStrin
     if (at < 0 || start.isEmpty())
         return {};
     const QStringView rest = text.sliced(at + start.size());
-    const qsizetype endAt = end.isEmpty() ? -1 : findMarker(rest, end);
-    // A second start marker cuts the field only when it begins before the
-    // end marker is complete, so look for it no further than that.
-    const qsizetype window = endAt < 0 ? rest.size() : qMin(rest.size(), endAt + end.size() + start.size() - 1);
-    const qsizetype nextStart = findMarker(rest.first(window), start);
-    if (nextStart >= 0 && (endAt < 0 || endAt + end.size() > nextStart))
-        return rest.first(nextStart);
-    if (endAt >= 0)
-        return rest.first(endAt);
-    return rest;
+    if (end.isEmpty()) {
+        const qsizetype nextStart = findMarker(rest, start);
+        return nextStart < 0 ? rest : rest.first(nextStart);
+    }
+    // Whichever begins first ends the field, found in one pass over the rest;
+    // where both begin at once, the start marker.
+    const MarkerHit hit = findFirstOf(rest, start, end);
+    if (hit.at < 0)
+        return rest;
+    if (hit.which == 0)
+        return rest.first(hit.at);
+    // A start marker that begins inside the end marker still wins.
+    if (end.size() > 1) {
+        const qsizetype reach = qMin(rest.size(), hit.at + end.size() + start.size() - 1);
+        if (const qsizetype nextStart = findMarker(rest.first(reach), start, hit.at + 1); nextStart >= 0)
+            return rest.first(nextStart);
+    }
+    return rest.first(hit.at);
 }

@@ -10,9 +10,19 @@
 // match. (Without SSE2 it is indexOf.)
 qsizetype findMarker(QStringView text, QStringView marker, qsizetype from = 0);
 
+// Where the first of two markers occurs in `text` at or after `from`, in one
+// pass, and which one it is (0: `one`, 1: `other`; `one` where both begin at
+// the same place). `at` is -1 when neither occurs.
+struct MarkerHit
+{
+    qsizetype at = -1;
+    int which = -1;
+};
+MarkerHit findFirstOf(QStringView text, QStringView one, QStringView other, qsizetype from = 0);
+
 // The same cut as getBetweenView (the text after the first `start`, ending at
 // the next `end`, the next `start` or the end of `text`; empty when `start`
-// does not occur), with every marker found by findMarker.
+// does not occur), looking for the end and the next start in one pass.
 QStringView cutField(QStringView text, QStringView start, QStringView end);
 
 // The same cut when the first `start` in `text` is already known to be at

@@ -75,12 +75,29 @@ void TestMarkerFind::randomTexts()
         return text;
     };
     for (int round = 0; round < 20000; ++round) {
-        const QString text = randomText(80);
+        const QString text = randomText(round % 2 ? 80 : 12);
         const QString start = randomText(4);
         const QString end = randomText(3);
         const int from = random.bounded(text.size() + 2);
         QCOMPARE(findMarker(text, start, from), QStringView(text).indexOf(start, from));
         QCOMPARE(cutField(text, start, end), getBetweenView(text, start, end));
+        QCOMPARE(cutFieldAt(text, QStringView(text).indexOf(start), start, end), getBetweenView(text, start, end));
+
+        // The first of two markers: the earlier one, the first given on a tie.
+        if (start.isEmpty() || end.isEmpty())
+            continue;
+        const qsizetype one = QStringView(text).indexOf(start, from);
+        const qsizetype other = QStringView(text).indexOf(end, from);
+        const MarkerHit hit = findFirstOf(text, start, end, from);
+        if (one < 0 && other < 0) {
+            QCOMPARE(hit.at, -1);
+        } else if (one >= 0 && (other < 0 || one <= other)) {
+            QCOMPARE(hit.at, one);
+            QCOMPARE(hit.which, 0);
+        } else {
+            QCOMPARE(hit.at, other);
+            QCOMPARE(hit.which, 1);
+        }
     }
 }
 

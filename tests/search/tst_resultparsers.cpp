@@ -1,5 +1,6 @@
 #include "search/engines.h"
 #include "search/resultparsers.h"
+#include "text/getbetween.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -58,6 +59,56 @@ QString listOf(const QString &items)
     return kListHead + items + kListTail;
 }
 
+// The rows of a page cut the plain, slow way, straight from their
+// definition: QString::split for rows, cells and items, GetBetween for every
+// field. The parsers must agree with it on any page.
+Rows referenceTablePage(const QString &page)
+{
+    Rows rows;
+    const QStringList tableRows = GetBetween(page, u"<!--影片列表开始-->"_s, u"<!--影片列表结束-->"_s).split(u"<tr"_s);
+    for (qsizetype i = 1; i < tableRows.size(); ++i) {
+        const QStringList cells = tableRows.at(i).split(u"<td"_s);
+        if (cells.size() < 2)
+            continue;
+        ResultRow r;
+        r.name = GetBetween(cells.at(1), u"target=\"_blank\">"_s, u"<"_s)
+                 + GetBetween(cells.at(1), u"<font color=\"red\">"_s, u"<"_s);
+        r.link = kSite0 + GetBetween(cells.at(1), u"<a href=\""_s, u"\""_s);
+        if (cells.size() > 2)
+            r.category = u"["_s + GetBetween(cells.at(2), u"target=\"_blank\">"_s, u"<"_s) + u"]"_s;
+        if (cells.size() > 5)
+            r.updateTime = GetBetween(cells.at(5).mid(1), u">"_s, u"<"_s);
+        rows.append(r);
+    }
+    return rows;
+}
+
+Rows referenceListPage(const QString &page, const QString &site, NameStep step)
+{
+    Rows rows;
+    const QStringList items = GetBetween(page, u"更新时间</span></li>"_s, u"<div class=\"pages\""_s).split(u"<li><span"_s);
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        ResultRow r;
+        if (step == NameStep::Plain) {
+            r.name = GetBetween(item, u"target=\"_blank\">"_s, u"<"_s);
+        } else {
+            r.name = GetBetween(item, u"target=\"_blank\">"_s, u"</a>"_s);
+            r.name.remove(u"&nbsp;"_s);
+            for (const QString &code : {u"FF2F0F"_s, u"FF0000"_s, u"FF3F05"_s}) {
+                if (r.name.contains(code))
+                    r.name = GetBetween(r.name, u">"_s, u"<"_s);
+            }
+        }
+        r.category = GetBetween(item, u"xing_vb5\">"_s, u"<"_s);
+        r.updateTime = item.indexOf(u"xing_vb6\">"_s) > 0 ? GetBetween(item, u"xing_vb6\">"_s, u"<"_s)
+                                                        : GetBetween(item, u"xing_vb7\">"_s, u"<"_s);
+        r.link = site + GetBetween(item, u"<a href=\""_s, u"\""_s);
+        rows.append(r);
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestResultParsers : public QObject
@@ -79,6 +130,7 @@ private Q_SLOTS:
     void truncatedPagesGiveFewerRows();
     void hostilePages_data();
     void hostilePages();
+    void agreesWithPlainCutting();
     void randomTextNeverBreaks();
 };
 
@@ -413,6 +465,37 @@ void TestResultParsers::hostilePages()
 
 // Arbitrary text, made of the markers' pieces and random characters,
 // including unpaired surrogates, gives rows that all carry the site address.
+// Random pages made of the markers and their pieces, so that markers meet,
+// nest and overlap in every way: the parsers give exactly the rows of the
+// plain definition.
+void TestResultParsers::agreesWithPlainCutting()
+{
+    const QStringList pieces = {
+        u"<!--影片列表开始-->"_s, u"<!--影片列表结束-->"_s, u"更新时间</span></li>"_s, u"<div class=\"pages\""_s,
+        u"<li><span"_s, u"<li>"_s, u"<tr"_s, u"<td"_s, u"<t"_s, u"target=\"_blank\">"_s, u"target=\""_s,
+        u"<font color=\"red\">"_s, u"<a href=\""_s, u"xing_vb5\">"_s, u"xing_vb6\">"_s, u"xing_vb7\">"_s,
+        u"xing_vb"_s, u"</a>"_s, u"&nbsp;"_s, u"&nb"_s, u"FF0000"_s, u"FF2F0F"_s, u"FF3F05"_s, u"<"_s, u">"_s,
+        u"\""_s, u"名"_s, u"a"_s, u" "_s};
+    QRandomGenerator random(42);
+    for (int round = 0; round < 3000; ++round) {
+        QString page;
+        const int length = random.bounded(120);
+        for (int i = 0; i < length; ++i)
+            page += pieces.at(random.bounded(pieces.size()));
+        QCOMPARE(ParseTablePage(page), referenceTablePage(page));
+        QCOMPARE(ParseListPage(page, kSite1, NameStep::Plain), referenceListPage(page, kSite1, NameStep::Plain));
+        QCOMPARE(ParseListPage(page, kSite3, NameStep::Engine3), referenceListPage(page, kSite3, NameStep::Engine3));
+    }
+    // And the sample pages.
+    for (int engine = 0; engine < kEngineCount; ++engine) {
+        const QString page = fixture(u"engine%1.html"_s.arg(engine));
+        const Rows reference = engine == 0 ? referenceTablePage(page)
+                                           : referenceListPage(page, siteAddress(engine),
+                                                               engine == 3 ? NameStep::Engine3 : NameStep::Plain);
+        QCOMPARE(parseResultPage(engine, page), reference);
+    }
+}
+
 void TestResultParsers::randomTextNeverBreaks()
 {
     const QStringList pieces = {

@@ -88,8 +88,7 @@ public:
             qsizetype at = 0;
             for (int before = 0; before < engine; ++before)
                 at += counts[before];
-            for (const ResultRow &row : rows)
-                list.insert(at++, row);
+            list = list.first(at) + rows + list.sliced(at);
             counts[engine] += rows.size();
         });
         connect(driver, &SearchDriver::engineAnswered, this, [this](int engine, int count) {
@@ -471,10 +470,15 @@ void TestSearchDriver::newSearchSupersedesOld()
 // nothing behind; only the last search shows.
 void TestSearchDriver::supersededWhileParsing()
 {
-    m_server.setHandler([](const RecordedRequest &request) {
+    std::array<QByteArray, kEngineCount> oldPages;
+    for (int engine = 0; engine < kEngineCount; ++engine) {
+        oldPages[engine] = pageOf(engine, u"旧"_s, 3000);
+        QVERIFY(oldPages[engine].size() >= SearchDriver::kBackgroundParseBytes);
+    }
+    m_server.setHandler([oldPages](const RecordedRequest &request) {
         const int engine = engineOfHost(request.host);
         if (request.body.contains("OLD"))
-            return TestResponse::html(pageOf(engine, u"旧"_s, 8000));
+            return TestResponse::html(oldPages[engine]);
         return TestResponse::html(pageOf(engine, u"新"_s, 3));
     });
     SearchDriver driver;
@@ -558,9 +562,10 @@ void TestSearchDriver::destroyedFromSlot()
 // their own and nothing calls back.
 void TestSearchDriver::destroyedWhileParsing()
 {
-    m_server.setHandler([](const RecordedRequest &request) {
-        return TestResponse::html(pageOf(engineOfHost(request.host), u"大"_s, 20'000));
-    });
+    std::array<QByteArray, kEngineCount> pages;
+    for (int engine = 0; engine < kEngineCount; ++engine)
+        pages[engine] = pageOf(engine, u"大"_s, 20'000);
+    m_server.setHandler([pages](const RecordedRequest &request) { return TestResponse::html(pages[engineOfHost(request.host)]); });
     auto driver = std::make_unique<SearchDriver>();
     Recorder recorder(driver.get());
     driver->GlobalSearch(u"大"_s);

@@ -1,5 +1,6 @@
 #include "msgbox.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -22,6 +23,13 @@ public:
         // On the heap: should the parent go away while the box is open, it
         // takes the box with it, and the guard notices.
         QPointer<QMessageBox> box = new QMessageBox(icon, request.title, request.text, buttons, parent);
+        // The buttons speak the user's language, as the system's own boxes do.
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->setText(u"确定"_s);
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+            yes->setText(u"是(&Y)"_s);
+        if (QAbstractButton *no = box->button(QMessageBox::No))
+            no->setText(u"否(&N)"_s);
         const int pressed = box->exec();
         delete box.data();
         switch (pressed) {

@@ -31,7 +31,7 @@ if [[ "${1:-}" != "--quick" ]]; then
   echo "== Fuzz targets, a few seconds each, over their seeds and kept regression cases"
   export CC=clang CXX=clang++
   run_suite build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLAVI_FUZZ=ON -DMORLAVI_SANITIZE=ON \
-    -DMORLAVI_TESTS=OFF -DMORLAVI_DEMO=OFF
+    -DMORLAVI_TESTS=OFF -DMORLAVI_DEMO=OFF -DMORLAVI_GUI=OFF
   unset CC CXX
 fi
 

@@ -70,7 +70,9 @@ QImage rawPicture(const QString &path)
         return {};
     const quint32 width = qFromLittleEndian<quint32>(bytes.constData());
     const quint32 height = qFromLittleEndian<quint32>(bytes.constData() + 4);
-    if (width == 0 || height == 0 || width > 4096 || height > 4096 || bytes.size() != 8 + qsizetype(width) * height * 4)
+    constexpr quint32 kLargest = 4096;
+    if (width == 0 || height == 0 || width > kLargest || height > kLargest
+        || bytes.size() != 8 + qsizetype(width) * height * 4)
         return {};
     QImage picture(int(width), int(height), QImage::Format_ARGB32);
     const char *pixel = bytes.constData() + 8;

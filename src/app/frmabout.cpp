@@ -65,7 +65,7 @@ FrmAbout::FrmAbout()
     setObjectName(u"FrmAbout"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"关于"_s);
-    setWindowIcon(QIcon(u":/images/morlavi.png"_s));
+    setWindowIcon(look::programIcon());
     setFont(look::songTi(look::kBasePoints));
 
     look::fixedBlueLabel("Label1", u"每天扫码领红包"_s, this)->setFont(look::songTi(look::kHeadingPoints));

@@ -42,12 +42,15 @@
 #include <QTimer>
 
 #include <bit>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr int kEngineCount = 4;
+// Play entries laid out per turn of the event loop.
+constexpr int kPlayEntryBatch = 200;
 
 // The window as drawn, in twips. The first line is the inner area of the
 // window itself.
@@ -97,6 +100,17 @@ QFrame *page(const char *name, QWidget *parent)
     return frame;
 }
 
+// A list of play entries. A page may hold tens of thousands of them, and
+// measuring that many lines takes long: the list lays them out a batch at a
+// time between the window's other events, so the window stays responsive
+// while a long list fills up. Every entry keeps its own width, so a long
+// address can still be scrolled to.
+void playEntryList(QListWidget *list)
+{
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(kPlayEntryBatch);
+}
+
 } // namespace
 
 QString FrmMain::caption()
@@ -112,7 +126,7 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
     look::initResources();
     setObjectName(u"FrmMain"_s);
     setWindowTitle(caption());
-    setWindowIcon(QIcon(u":/images/morlavi.png"_s));
+    setWindowIcon(look::programIcon());
     setFont(look::songTi(look::kBasePoints));
 
     buildSearchPage();
@@ -244,12 +258,14 @@ void FrmMain::buildDetailPage()
 
     m_list1 = new QListWidget(m_frame3);
     m_list1->setObjectName(u"List1"_s);
+    playEntryList(m_list1);
 
     m_label4[1] = look::blueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_frame3);
     m_label4[1]->setFont(look::songTi(look::kLargePoints));
 
     m_list2 = new QListWidget(m_frame3);
     m_list2->setObjectName(u"List2"_s);
+    playEntryList(m_list2);
 
     m_frame4 = new QFrame(m_frame3);
     m_frame4->setObjectName(u"Frame4"_s);
@@ -287,7 +303,23 @@ void FrmMain::load()
     centreOnScreen();
     show();
     setupResultList();
-    CheckNotice();
+    m_noticePending = true;
+    QTimer::singleShot(kNoticeLatestMs, this, &FrmMain::startPendingNotice);
+}
+
+bool FrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_noticePending) {
+        // From the next turn of the event loop: the paint ends first.
+        QMetaObject::invokeMethod(this, &FrmMain::startPendingNotice, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void FrmMain::startPendingNotice()
+{
+    if (std::exchange(m_noticePending, false))
+        CheckNotice();
 }
 
 // An entry of either kind counts as present and is never touched; what

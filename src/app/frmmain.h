@@ -48,9 +48,13 @@ public:
 
     // The Load event: creates "List", "SkinH.dll" and "Skin.she" in the
     // program folder when absent, attaches the skin, shows the window on the
-    // search page, sets up the result list and starts CheckNotice. Every
-    // failure on the way is passed over: the window always opens.
+    // search page, sets up the result list and starts CheckNotice once the
+    // window has been painted (so that the window shows without waiting for
+    // the network's set-up), or after kNoticeLatestMs if no paint comes.
+    // Every failure on the way is passed over: the window always opens.
     void load();
+
+    static constexpr int kNoticeLatestMs = 1000;
 
     // Reads the notice server, one page after the other, without waiting:
     // the window works on meanwhile. Ends with noticeCheckFinished().
@@ -115,7 +119,11 @@ Q_SIGNALS:
     // The notice check has ended, whatever its outcome.
     void noticeCheckFinished();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void startPendingNotice();
     void buildSearchPage();
     void buildDetailPage();
     void chainTabOrder();
@@ -167,6 +175,7 @@ private:
     QPushButton *m_command4 = nullptr;
 
     unsigned m_enginesAnswered = 0; // one bit per engine
+    bool m_noticePending = false;   // load() ran; CheckNotice waits for the first paint
 
     SearchDriver *m_search = nullptr;
     HitOpener *m_opener = nullptr;

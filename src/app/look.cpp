@@ -2,7 +2,11 @@
 
 #include "autosizelabel.h"
 
+#include <QFile>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
+#include <QtEndian>
 #include <QString>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,6 +17,7 @@ static void initLibraryResources()
 {
     Q_INIT_RESOURCE(core);
     Q_INIT_RESOURCE(gui);
+    Q_INIT_RESOURCE(rawpictures);
 }
 
 namespace look {
@@ -53,6 +58,36 @@ void fitLabels(QWidget *root)
 {
     for (AutoSizeLabel *label : root->findChildren<AutoSizeLabel *>())
         label->adjustSize();
+}
+
+QImage rawPicture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 8)
+        return {};
+    const quint32 width = qFromLittleEndian<quint32>(bytes.constData());
+    const quint32 height = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    constexpr quint32 kLargest = 4096;
+    if (width == 0 || height == 0 || width > kLargest || height > kLargest
+        || bytes.size() != 8 + qsizetype(width) * height * 4)
+        return {};
+    QImage picture(int(width), int(height), QImage::Format_ARGB32);
+    const char *pixel = bytes.constData() + 8;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x, pixel += 4)
+            line[x] = qFromLittleEndian<quint32>(pixel);
+    }
+    return picture;
+}
+
+QIcon programIcon()
+{
+    initLibraryResources();
+    return QIcon(QPixmap::fromImage(rawPicture(u":/images/morlavi.argb32"_s)));
 }
 
 void initResources()

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 
 class AutoSizeLabel;
 class QLabel;
@@ -26,6 +28,15 @@ QLabel *fixedBlueLabel(const char *name, const QString &text, QWidget *parent);
 
 // Fits every auto-sizing label under `root` to its text.
 void fitLabels(QWidget *root);
+
+// The program's icon ("morlavi.png"), from its decoded copy: reading a PNG
+// asks every installed image plug-in about it, which loads them all and
+// slows the start of the window.
+QIcon programIcon();
+
+// A picture stored by the build step morlavi-rawpicture; a null image when
+// `path` holds none.
+QImage rawPicture(const QString &path);
 
 // Registers the pictures and data files built into the program.
 void initResources();

@@ -75,13 +75,17 @@ void HitOpener::onDownloaded(quint64 opening, const QByteArray &bytes)
     release(m_download, this);
     m_download = nullptr;
 
-    QString page = BytesToText(bytes, u"UTF-8"_s).value_or(QString());
+    // Decoding a page of megabytes takes as long as cutting it: both happen
+    // off the window's thread.
     const int engine = GetEngineIndex(m_link);
     auto *watcher = new QFutureWatcher<DetailPage>(this);
     m_parse = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, opening] { onParsed(opening); });
     watcher->setFuture(QtConcurrent::run(
-        [engine](const QString &text) { return parseDetailPage(engine, text); }, std::move(page)));
+        [engine](const QByteArray &body) {
+            return parseDetailPage(engine, BytesToText(body, u"UTF-8"_s).value_or(QString()));
+        },
+        bytes));
 }
 
 void HitOpener::onParsed(quint64 opening)

@@ -24,6 +24,21 @@ QString newer(const QString &text)
     return u"发现新的版本可以更新，"_s + text + u"\r\n下方将会出现更新按钮，点击后获取更新地址"_s;
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 // The version notice at the end of start-up, with the loopback server in the
@@ -40,6 +55,7 @@ private Q_SLOTS:
     void notice();
     void unreachableServer();
     void pagesAreFetchedInTurnWhileTheWindowWorks();
+    void checkRunsWithoutAPaint();
 
 private:
     void startWindow();
@@ -215,6 +231,24 @@ void TestCheckNotice::pagesAreFetchedInTurnWhileTheWindowWorks()
     QCOMPARE(requests.at(1).path, QByteArray("/yplay/1.html"));
     QCOMPARE(m_boxes->shown.size(), 1);
     QCOMPARE(m_window->findChild<QLabel *>(u"Label5"_s)->text(), u"[双击复制地址] 更新地址:http://dl.example/new"_s);
+}
+
+// The check starts once the window has been painted; a window that is never
+// painted checks the notice all the same.
+void TestCheckNotice::checkRunsWithoutAPaint()
+{
+    m_server.setResponse(u"notice.example"_s, "/yplay/1.html",
+                         TestResponse::html("<title>1.0.0200---http://dl.example/new</title>"));
+    m_window = new FrmMain(m_dir.path());
+    m_window->setUpdatesEnabled(false);
+    PaintCounter counter;
+    m_window->installEventFilter(&counter);
+    QSignalSpy finished(m_window.data(), &FrmMain::noticeCheckFinished);
+    m_window->load();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(m_server.requests().size(), 2);
+    QCOMPARE(m_window->noticeVersion(), u"1.0.0200"_s);
 }
 
 QTEST_MAIN(TestCheckNotice)

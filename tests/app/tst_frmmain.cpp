@@ -1,5 +1,6 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "app/look.h"
 #include "app/picturebox.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void doubleClickOpensSelectedRow();
     void backShowsSearchPageUnchanged();
     void manyRows();
+    void manyPlayEntries();
     void eventsHandedOn();
 
 private:
@@ -119,7 +122,11 @@ void TestFrmMain::window()
     const Qt::WindowFlags flags = m_window->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY(!m_window->windowIcon().isNull());
+    // The icon is the program's picture, kept decoded pixel for pixel.
+    const QImage picture = QImage(u":/images/morlavi.png"_s).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(look::rawPicture(u":/images/morlavi.argb32"_s), picture);
+    QCOMPARE(m_window->windowIcon().availableSizes(), QList<QSize>{picture.size()});
     QCOMPARE(m_window->font().family(), u"宋体"_s);
     // First shown at the centre of the screen.
     const QPoint centre = m_window->screen()->availableGeometry().center();
@@ -451,6 +458,27 @@ void TestFrmMain::manyRows()
     QVERIFY(view->rowAt(view->viewport()->height() - 2) > 19000);
     QCOMPARE(m_window->resultModel()->row(20009).name, u"d19999"_s);
     QCOMPARE(m_window->resultModel()->row(0).name, u"a0"_s);
+}
+
+// A long list of play entries is laid out to its end, and its widest entry
+// can be scrolled to.
+void TestFrmMain::manyPlayEntries()
+{
+    auto *list = control<QListWidget>("List1");
+    QStringList entries;
+    for (int i = 0; i < 20000; ++i)
+        entries.append(u"第%1集$http://v.example/%1.m3u8"_s.arg(i));
+    entries[12345] += u"/"_s.repeated(400);
+    list->addItems(entries);
+    m_window->showDetailPage();
+    QCOMPARE(list->count(), 20000);
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+    QTRY_VERIFY([list] {
+        list->scrollToBottom();
+        const QRect last = list->visualItemRect(list->item(19999));
+        return !last.isEmpty() && last.top() >= 0 && last.bottom() < list->viewport()->height();
+    }());
+    QCOMPARE(list->item(19999)->text(), u"第19999集$http://v.example/19999.m3u8"_s);
 }
 
 // The events that other parts of the program handle leave the window as

@@ -1,0 +1,72 @@
+#pragma once
+
+// Shared pieces of the window benchmarks: big pages in the engines' formats,
+// a loopback server on a thread of its own, medians, resident memory and
+// the report line.
+
+#include "testserver.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <vector>
+
+namespace bench {
+
+// Every figure is the median of this many runs.
+constexpr int kRuns = 5;
+
+// The big search of the benchmarks: four answers of about 2 MB with 5,000
+// hits each.
+constexpr int kHitsPerEngine = 5'000;
+constexpr qsizetype kSearchPageBytes = 2 * 1024 * 1024;
+// The big opening: a page of about 5 MB with 20,000 play entries, half in
+// each play source. It is served for every hit of engine 1.
+constexpr int kEntriesPerSource = 10'000;
+constexpr qsizetype kDetailPageBytes = 5 * 1024 * 1024;
+constexpr int kDetailEngine = 1;
+
+// A search answer of `engine` in that engine's format with `hits` hits,
+// padded to about `bytes` bytes of UTF-8. Every hit links to a detail page.
+QByteArray bigSearchPage(int engine, int hits, qsizetype bytes);
+// A detail page in the format of engines 1 to 3 (given by `engine`) with
+// `entriesPerSource` entries in each play source, padded to about `bytes`.
+QByteArray bigDetailPage(int engine, int entriesPerSource, qsizetype bytes);
+
+// Answers the big search posts of all four engines with bigSearchPage, every
+// detail page of engine kDetailEngine with bigDetailPage, the notice server
+// with an empty page (no message box), and everything else (posters) as the
+// sample engines do. The pages are made once, up front.
+TestServer::Handler bigSiteHandler();
+
+// A TestServer on its own thread, so that sending megabytes takes no time
+// from the thread being measured.
+class ServerThread
+{
+public:
+    explicit ServerThread(TestServer::Handler handler);
+    ~ServerThread();
+    ServerThread(const ServerThread &) = delete;
+    ServerThread &operator=(const ServerThread &) = delete;
+
+    QString baseUrl() const { return m_baseUrl; }
+
+private:
+    QThread m_thread;
+    TestServer *m_server = nullptr;
+    QString m_baseUrl;
+};
+
+double median(std::vector<double> values);
+// Resident memory of this process (VmRSS), in kilobytes; -1 when unknown.
+qint64 residentKb();
+// Processor time of the calling thread.
+qint64 threadCpuNs();
+// A loopback address that nobody listens on: "http://127.0.0.1:<port>".
+QString closedAddress();
+
+// One line of a benchmark: its name, the figure, the goal, "ok" or "short".
+void report(const char *name, const QString &figure, const QString &goal, bool ok);
+
+} // namespace bench

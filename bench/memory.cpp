@@ -1,0 +1,95 @@
+// Memory: the resident memory (VmRSS) of the main window's process after its
+// first paint, and after a search that fills 20,000 rows (four engines with
+// 5,000 hits each, about 2 MB per answer) followed by opening a hit whose
+// page holds 20,000 play entries (about 5 MB), each compared with a bare Qt
+// window (one QWidget of the same size holding one label with a Chinese
+// text) after its first paint. The figures are how much more the main
+// window holds, from the medians of kRuns starts of each, one after the
+// other, offscreen. The engines are played by a loopback server in this
+// process; morlavi-bench-window reads its own memory.
+
+#include "benchkit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double kGoalMb = 25;
+constexpr int kGiveUpMs = 120'000;
+
+struct Readings
+{
+    double paintedMb = -1;
+    double bigMb = -1;
+};
+
+QProcessEnvironment childEnvironment(const QString &proxy)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    for (const QString &name : {u"http_proxy"_s, u"HTTP_PROXY"_s})
+        env.insert(name, proxy);
+    for (const QString &name : {u"https_proxy"_s, u"HTTPS_PROXY"_s, u"all_proxy"_s, u"ALL_PROXY"_s, u"no_proxy"_s,
+                                u"NO_PROXY"_s})
+        env.remove(name);
+    return env;
+}
+
+Readings run(const QProcessEnvironment &env, const QStringList &args)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(MORLAVI_BENCH_WINDOW), args);
+    if (!child.waitForFinished(kGiveUpMs) || child.exitCode() != 0)
+        qFatal("the window helper failed (%s)", qPrintable(args.join(u' ')));
+    Readings readings;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "painted")
+            readings.paintedMb = words.value(1).toDouble() / 1024;
+        else if (words.value(0) == "big")
+            readings.bigMb = words.value(1).toDouble() / 1024;
+    }
+    return readings;
+}
+
+QString megabytes(double value)
+{
+    return QString::number(value, 'f', 1) + u"MB"_s;
+}
+
+void reportExtra(const char *name, double morlavi, double bare)
+{
+    const double extra = morlavi - bare;
+    bench::report(name, u"+%1 (morlavi %2 bare %3)"_s.arg(megabytes(extra), megabytes(morlavi), megabytes(bare)),
+                  u"<=+%1"_s.arg(megabytes(kGoalMb)), extra <= kGoalMb);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::ServerThread server(bench::bigSiteHandler());
+    const QProcessEnvironment env = childEnvironment(server.baseUrl());
+
+    std::vector<double> bare, started, big;
+    for (int i = 0; i < bench::kRuns; ++i) {
+        bare.push_back(run(env, {u"bare"_s}).paintedMb);
+        QTemporaryDir folder;
+        const Readings morlavi = run(env, {u"big"_s, folder.path()});
+        if (morlavi.paintedMb < 0 || morlavi.bigMb < 0)
+            qFatal("the window helper reported no memory");
+        started.push_back(morlavi.paintedMb);
+        big.push_back(morlavi.bigMb);
+    }
+    reportExtra("memory_start", bench::median(started), bench::median(bare));
+    reportExtra("memory_big", bench::median(big), bench::median(bare));
+    return 0;
+}

@@ -1,0 +1,108 @@
+// Start-up: the time from starting the process to the end of the first paint
+// of the main window, with the result list set up and the notice server
+// unreachable, over the same time for a bare Qt window started the same way
+// (one QWidget of the same size holding one label with a Chinese text, so
+// that both load the CJK font).
+//
+// Two figures: "startup" for the starts a user has every day, whose program
+// folder already holds "List", "SkinH.dll" and "Skin.she" (written by an
+// untimed first start in a new temporary folder), and "startup_first" for
+// the very first start, in a new empty folder each time, which writes those
+// files before the window shows. An untimed start of each window first
+// brings the libraries into the page cache.
+//
+// The windows are started by morlavi-bench-window, offscreen, one after the
+// other, kRuns times; each figure is the median of the per-run ratios.
+
+#include "benchkit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double kGoal = 1.5;
+constexpr int kGiveUpMs = 60'000;
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // The notice server's address leads nowhere: the port is closed.
+    const QString nowhere = bench::closedAddress();
+    for (const QString &name : {u"http_proxy"_s, u"HTTP_PROXY"_s})
+        env.insert(name, nowhere);
+    for (const QString &name : {u"https_proxy"_s, u"HTTPS_PROXY"_s, u"all_proxy"_s, u"ALL_PROXY"_s, u"no_proxy"_s,
+                                u"NO_PROXY"_s})
+        env.remove(name);
+    return env;
+}
+
+// Milliseconds from starting the helper to its "painted" line.
+double startToPaint(const QProcessEnvironment &env, const QStringList &args)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QStringLiteral(MORLAVI_BENCH_WINDOW), args);
+    double paintedMs = -1;
+    while (paintedMs < 0 && clock.elapsed() < kGiveUpMs) {
+        if (!child.canReadLine() && !child.waitForReadyRead(kGiveUpMs))
+            break;
+        while (child.canReadLine()) {
+            if (child.readLine().startsWith("painted ")) {
+                paintedMs = double(clock.nsecsElapsed()) / 1e6;
+                break;
+            }
+        }
+    }
+    if (!child.waitForFinished(kGiveUpMs) || child.exitCode() != 0 || paintedMs < 0)
+        qFatal("the window helper failed (%s)", qPrintable(args.join(u' ')));
+    return paintedMs;
+}
+
+void report(const char *name, const std::vector<double> &ratios, const std::vector<double> &morlavi,
+            const std::vector<double> &bare)
+{
+    const double ratio = bench::median(ratios);
+    bench::report(name,
+                  u"%1 (morlavi %2ms bare %3ms)"_s.arg(ratio, 0, 'f', 2)
+                      .arg(bench::median(morlavi), 0, 'f', 0)
+                      .arg(bench::median(bare), 0, 'f', 0),
+                  u"<=%1"_s.arg(kGoal, 0, 'f', 2), ratio <= kGoal);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QProcessEnvironment env = childEnvironment();
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        qFatal("no temporary folder");
+    const QStringList morlaviArgs = {u"morlavi"_s, folder.path()};
+    (void)startToPaint(env, {u"bare"_s});
+    (void)startToPaint(env, morlaviArgs);
+
+    std::vector<double> bare, later, first, laterRatios, firstRatios;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        bare.push_back(startToPaint(env, {u"bare"_s}));
+        later.push_back(startToPaint(env, morlaviArgs));
+        QTemporaryDir empty;
+        if (!empty.isValid())
+            qFatal("no temporary folder");
+        first.push_back(startToPaint(env, {u"morlavi"_s, empty.path()}));
+        laterRatios.push_back(later.back() / bare.back());
+        firstRatios.push_back(first.back() / bare.back());
+    }
+    report("startup", laterRatios, later, bare);
+    report("startup_first", firstRatios, first, bare);
+    return 0;
+}

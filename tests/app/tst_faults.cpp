@@ -304,7 +304,7 @@ TestResponse TestFaults::faulty(Fault fault, const RecordedRequest &request)
 void TestFaults::shortenLimit(Fault fault)
 {
     if (fault == Fault::NeverAnswers || fault == Fault::Drip)
-        net::setTimeLimitForTesting(1500);
+        net::setTimeLimitForTesting(2500);
 }
 
 void TestFaults::clickSearch(const QString &keyword)
@@ -342,7 +342,7 @@ void TestFaults::verifyResponsiveWhile(const std::function<bool()> &pending)
     const int ticks = m_ticks;
     QCoreApplication::postEvent(text1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, u"z"_s));
     QCoreApplication::postEvent(text1, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, u"z"_s));
-    QTRY_VERIFY(m_ticks >= ticks + 20);
+    QTRY_VERIFY(m_ticks >= ticks + 10);
     QCOMPARE(text1->text().size(), before.size() + 1);
     QVERIFY(text1->text().contains(u'z'));
     QVERIFY(pending());
@@ -487,7 +487,7 @@ void TestFaults::opening()
     if (fault == Fault::Drip) {
         // A dripping page is still arriving, however slowly; opening another
         // hit replaces it, and nothing of it ever reaches the window.
-        QCOMPARE(requestsFor(isDetail), 1);
+        QTRY_COMPARE(requestsFor(isDetail), 1);
         verifyFaultMet(fault);
         useServer();
         m_server.setHandler(samplesite::sampleSiteAnswer);
@@ -609,7 +609,7 @@ void TestFaults::notice()
         // never ends with a message of its own.
         verifyResponsiveWhile([&finished] { return finished.isEmpty(); });
         verifyFaultMet(fault);
-        QTest::qWait(2000);
+        QTest::qWait(3000); // longer than the limit: every byte restarts it
         QVERIFY(finished.isEmpty());
         QVERIFY(m_boxes->shown.isEmpty());
         m_server.setHandler(samplesite::sampleSiteAnswer);

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -221,8 +223,14 @@ void TestServer::send(QTcpSocket *socket, const TestResponse &response)
     auto finishWith = [this, socket, cut, reset = response.resetAfter] {
         if (!m_buffers.contains(socket))
             return;
-        if (cut && reset)
+        if (cut && reset) {
+            // Closing with a zero linger time makes the system send a reset
+            // (RST) rather than an orderly end of the stream.
+            const linger now{1, 0};
+            if (socket->socketDescriptor() >= 0)
+                setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
             socket->abort();
+        }
         else
             socket->disconnectFromHost();
     };

@@ -42,7 +42,7 @@ struct TestResponse
     int delayMs = 0;             // wait before sending anything
     bool neverAnswer = false;    // accept and read, but never answer
     qsizetype closeAfter = -1;   // close the connection after this many body bytes
-    bool resetAfter = false;     // with closeAfter: abort the connection instead of closing it
+    bool resetAfter = false;     // with closeAfter: reset the connection (RST) instead of closing it
     int dripMs = 0;              // send the body in pieces of dripBytes, one every dripMs
     int dripBytes = 1;
 

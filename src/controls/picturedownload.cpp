@@ -48,10 +48,7 @@ void PictureDownload::start(const QString &address)
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(net::kAgentName));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = net::pageRequest(url);
     request.setTransferTimeout(net::timeLimitMs());
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(kReadBufferBytes);
@@ -62,13 +59,7 @@ void PictureDownload::start(const QString &address)
 void PictureDownload::cancel()
 {
     m_running = false;
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    net::dropReply(m_reply, this);
     m_file.reset();
 }
 

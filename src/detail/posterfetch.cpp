@@ -33,10 +33,7 @@ void PosterFetch::fetch(const QString &address)
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(net::kAgentName));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = net::pageRequest(url);
     request.setTransferTimeout(net::timeLimitMs());
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PosterFetch::onMetaData);
@@ -59,13 +56,7 @@ void PosterFetch::cancel()
 
 void PosterFetch::dropReply()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    net::dropReply(m_reply, this);
 }
 
 void PosterFetch::onMetaData()

@@ -32,13 +32,7 @@ void PgRequest::cancel()
 {
     m_done = true;
     m_timer->stop();
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    net::dropReply(m_reply, this);
 }
 
 void PgRequest::onTimeout()

@@ -3,6 +3,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxyFactory>
+#include <QNetworkReply>
 #include <QUrl>
 
 #include <atomic>
@@ -50,6 +51,27 @@ bool isWebAddress(const QUrl &url)
     const QString scheme = url.scheme();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
            && !url.host().isEmpty();
+}
+
+QNetworkRequest pageRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentName));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return request;
+}
+
+void dropReply(QPointer<QNetworkReply> &reply, QObject *owner)
+{
+    if (!reply)
+        return;
+    QNetworkReply *gone = reply;
+    reply = nullptr;
+    gone->disconnect(owner);
+    if (gone->isRunning())
+        gone->abort();
+    gone->deleteLater();
 }
 
 } // namespace net

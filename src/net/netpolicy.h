@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
+
+class QNetworkReply;
 
 // The request policy of every network operation of the program, kept in one
 // place: system proxy, no cookie jar, redirects only between http and https,
@@ -22,5 +26,14 @@ QNetworkAccessManager *makeManager(QObject *parent);
 
 // True for addresses that may be fetched at all: http and https with a host.
 bool isWebAddress(const QUrl &url);
+
+// A GET of a whole page or picture: the fixed agent name, always from the
+// server and never into a cache.
+QNetworkRequest pageRequest(const QUrl &url);
+
+// Lets go of a reply that `owner` no longer wants: no more of its signals
+// reach the owner, a running transfer is aborted, and the reply is freed
+// later. `reply` is cleared.
+void dropReply(QPointer<QNetworkReply> &reply, QObject *owner);
 
 } // namespace net

@@ -42,11 +42,7 @@ void UrlDownload::start()
         QTimer::singleShot(0, this, [this] { finish(); });
         return;
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(net::kAgentName));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    m_reply = m_manager->get(request);
+    m_reply = m_manager->get(net::pageRequest(url));
     // Our own silence timer rather than the reply's transfer timeout: the
     // bytes that arrived before the silence must stay readable.
     m_silence->start(net::timeLimitMs());
@@ -58,13 +54,7 @@ void UrlDownload::cancel()
 {
     m_running = false;
     m_silence->stop();
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    net::dropReply(m_reply, this);
 }
 
 bool UrlDownload::readContentLength()
@@ -147,14 +137,7 @@ void UrlDownload::finish()
         return;
     m_running = false;
     m_silence->stop();
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
+    net::dropReply(m_reply, this);
     if (m_failed)
         m_result = QByteArray(2, '\0');
     Q_EMIT finished(m_result);

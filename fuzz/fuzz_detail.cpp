@@ -4,18 +4,9 @@
 
 #include <QString>
 
-#include <cstdio>
-#include <cstdlib>
-
-#define check(ok) ((ok) ? void() : failed(__LINE__))
+#include "fuzzcheck.h"
 
 namespace {
-
-void failed(int line)
-{
-    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
-    std::abort();
-}
 
 qsizetype countOf(QStringView text, QStringView marker)
 {

@@ -7,20 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
-
-#define check(ok) ((ok) ? void() : failed(__LINE__))
-
-namespace {
-
-void failed(int line)
-{
-    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
-    std::abort();
-}
-
-} // namespace
+#include "fuzzcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {

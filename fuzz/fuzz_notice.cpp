@@ -7,22 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
-
-#define check(ok) ((ok) ? void() : failed(__LINE__))
+#include "fuzzcheck.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-void failed(int line)
-{
-    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {

@@ -7,20 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
-
-#define check(ok) ((ok) ? void() : failed(__LINE__))
+#include "fuzzcheck.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void failed(int line)
-{
-    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
-    std::abort();
-}
 
 const QString kLinkText = u"target=\"_blank\">"_s;
 const QString kLink = u"<a href=\""_s;

@@ -8,10 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
-
-#define check(ok) ((ok) ? void() : failed(__LINE__))
+#include "fuzzcheck.h"
 
 namespace {
 
@@ -41,12 +38,6 @@ QString takeText(FuzzedDataProvider &data, size_t maxUnits, bool small)
         text = QString(reinterpret_cast<const QChar *>(bytes.data()), qsizetype(bytes.size() / 2));
     }
     return text;
-}
-
-void failed(int line)
-{
-    std::fprintf(stderr, "property broken at %s:%d\n", __FILE__, line);
-    std::abort();
 }
 
 } // namespace

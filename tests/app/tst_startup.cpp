@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "filebytes.h"
+
 #include <QTest>
 
 #include <unistd.h>
@@ -17,17 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+const auto fileBytes = testfiles::readBytes;
+const auto writeFile = testfiles::writeBytes;
 
 const QByteArray kMine = "left here by the user";
 

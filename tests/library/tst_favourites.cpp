@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "filebytes.h"
+
 #include <QTest>
 
 #include <memory>
@@ -21,17 +23,8 @@ char *toString(const ResultRow &row)
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 ResultRow row(const QString &name, const QString &category, const QString &updateTime, const QString &link)
 {

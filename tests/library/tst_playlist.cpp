@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "filebytes.h"
+
 #include <QTest>
 
 #include <memory>
@@ -15,17 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 QStringList everythingIn(const QString &folder)
 {

@@ -200,4 +200,15 @@ void report(const char *name, const QString &figure, const QString &goal, bool o
     QTextStream(stdout) << name << ' ' << figure << " goal" << goal << ' ' << (ok ? "ok" : "short") << Qt::endl;
 }
 
+QProcessEnvironment childEnvironment(const QString &proxy)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"http_proxy", "HTTP_PROXY"})
+        env.insert(QString::fromLatin1(name), proxy);
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
 } // namespace bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QProcessEnvironment>
+
 // Shared pieces of the window benchmarks: big pages in the engines' formats,
 // a loopback server on a thread of its own, medians, resident memory and
 // the report line.
@@ -68,5 +70,9 @@ QString closedAddress();
 
 // One line of a benchmark: its name, the figure, the goal, "ok" or "short".
 void report(const char *name, const QString &figure, const QString &goal, bool ok);
+
+// The environment of a window helper process: drawn offscreen, every http
+// request sent to `proxy`, no other proxy setting left over.
+QProcessEnvironment childEnvironment(const QString &proxy);
 
 } // namespace bench

@@ -28,18 +28,6 @@ struct Readings
     double bigMb = -1;
 };
 
-QProcessEnvironment childEnvironment(const QString &proxy)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    for (const QString &name : {u"http_proxy"_s, u"HTTP_PROXY"_s})
-        env.insert(name, proxy);
-    for (const QString &name : {u"https_proxy"_s, u"HTTPS_PROXY"_s, u"all_proxy"_s, u"ALL_PROXY"_s, u"no_proxy"_s,
-                                u"NO_PROXY"_s})
-        env.remove(name);
-    return env;
-}
-
 Readings run(const QProcessEnvironment &env, const QStringList &args)
 {
     QProcess child;
@@ -77,7 +65,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bench::ServerThread server(bench::bigSiteHandler());
-    const QProcessEnvironment env = childEnvironment(server.baseUrl());
+    const QProcessEnvironment env = bench::childEnvironment(server.baseUrl());
 
     std::vector<double> bare, started, big;
     for (int i = 0; i < bench::kRuns; ++i) {

@@ -28,20 +28,6 @@ namespace {
 constexpr double kGoal = 1.5;
 constexpr int kGiveUpMs = 60'000;
 
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    // The notice server's address leads nowhere: the port is closed.
-    const QString nowhere = bench::closedAddress();
-    for (const QString &name : {u"http_proxy"_s, u"HTTP_PROXY"_s})
-        env.insert(name, nowhere);
-    for (const QString &name : {u"https_proxy"_s, u"HTTPS_PROXY"_s, u"all_proxy"_s, u"ALL_PROXY"_s, u"no_proxy"_s,
-                                u"NO_PROXY"_s})
-        env.remove(name);
-    return env;
-}
-
 // Milliseconds from starting the helper to its "painted" line.
 double startToPaint(const QProcessEnvironment &env, const QStringList &args)
 {
@@ -83,7 +69,8 @@ void report(const char *name, const std::vector<double> &ratios, const std::vect
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QProcessEnvironment env = childEnvironment();
+    // The notice server's address leads nowhere: the port is closed.
+    const QProcessEnvironment env = bench::childEnvironment(bench::closedAddress());
     QTemporaryDir folder;
     if (!folder.isValid())
         qFatal("no temporary folder");

@@ -5,6 +5,7 @@
 #include "app/frmmain.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
+#include "loadedwindow.h"
 #include "samplesite.h"
 #include "testserver.h"
 
@@ -150,10 +151,8 @@ void TestDiskFaults::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_boxes = std::make_unique<FakeMessageBoxes>();
-    m_window = new FrmMain(m_dir->path());
-    QSignalSpy notice(m_window.data(), &FrmMain::noticeCheckFinished);
-    m_window->load();
-    QVERIFY(notice.wait(10000));
+    m_window = loadedWindow(m_dir->path());
+    QVERIFY(m_window);
     QVERIFY(QFileInfo(path(u"List"_s)).isDir());
     m_boxes->shown.clear();
 }

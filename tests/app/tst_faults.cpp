@@ -7,6 +7,7 @@
 #include "app/resultmodel.h"
 #include "detail/posterfetch.h"
 #include "fakemsgbox.h"
+#include "loadedwindow.h"
 #include "net/netpolicy.h"
 #include "samplesite.h"
 #include "testserver.h"
@@ -213,11 +214,8 @@ void TestFaults::init()
     m_server.setHandler(samplesite::sampleSiteAnswer);
     m_dir = new QTemporaryDir;
     m_boxes = new FakeMessageBoxes;
-    m_window = new FrmMain(m_dir->path());
-    QSignalSpy notice(m_window.data(), &FrmMain::noticeCheckFinished);
-    m_window->load();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-    QVERIFY(notice.wait(10000));
+    m_window = loadedWindow(m_dir->path());
+    QVERIFY(m_window);
     m_boxes->shown.clear();
     m_server.clearRequests();
     m_ticks = 0;

@@ -4,6 +4,7 @@
 #include "app/picturebox.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
+#include "loadedwindow.h"
 #include "testserver.h"
 
 #include <QApplication>
@@ -99,11 +100,8 @@ void TestFrmMain::initTestCase()
 void TestFrmMain::init()
 {
     m_boxes = new FakeMessageBoxes;
-    m_window = new FrmMain(m_dir.path());
-    QSignalSpy checked(m_window.data(), &FrmMain::noticeCheckFinished);
-    m_window->load();
-    QVERIFY(checked.wait(10000));
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    m_window = loadedWindow(m_dir.path());
+    QVERIFY(m_window);
 }
 
 void TestFrmMain::cleanup()

@@ -87,8 +87,9 @@ Expected<QByteArray> readAll(const QString &path, const QString &what)
 bool markedReadOnly(const QString &path)
 {
     const QFileInfo info(path);
-    constexpr QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser
-                                                | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // The mode bits only: the "user" permission asks the system, which lets root write.
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return info.exists() && !(info.permissions() & anyWrite);
 }
 

@@ -1,16 +1,21 @@
 #include "appsettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The file as written by a person: unreadable or not UTF-8 gives a reason.
-QString whyUnreadable(const QString &path)
+constexpr QByteArrayView kBom = "\xEF\xBB\xBF";
+
+// Why the file cannot be taken as settings: not a file, unreadable, or not
+// UTF-8 text. Empty when it can (or does not exist).
+QString whyUnreadable(const QString &path, QByteArray &bytes)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -20,10 +25,12 @@ QString whyUnreadable(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return u"无法读取："_s + file.errorString();
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return u"无法读取："_s + file.errorString();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8(bytes);
-    if (utf8.hasError())
+    const QString text = utf8(bytes);
+    if (utf8.hasError() || text.contains(QChar(u'\0')))
         return u"它不是 UTF-8 文本"_s;
     return {};
 }
@@ -35,8 +42,9 @@ bool markedReadOnly(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    constexpr QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser
-                                                | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // The mode bits only: the "user" permission asks the system, which lets root write.
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(info.permissions() & anyWrite);
 }
 
@@ -49,13 +57,27 @@ QString noticeFor(const QString &path, const QString &why)
 
 AppSettings::AppSettings(const QString &path) : m_path(path)
 {
-    if (const QString why = whyUnreadable(path); !why.isEmpty()) {
+    QByteArray bytes;
+    if (const QString why = whyUnreadable(path, bytes); !why.isEmpty()) {
         m_notice = noticeFor(path, why);
         return;
     }
     if (!QFileInfo::exists(path))
         return;
-    QSettings settings(path, QSettings::IniFormat);
+    // QSettings would take a byte-order mark (as some editors write) for part
+    // of the first line; it reads a copy without one.
+    QTemporaryFile withoutBom(QDir::tempPath() + u"/morlavi-XXXXXX.ini"_s);
+    QString readPath = path;
+    if (bytes.startsWith(kBom)) {
+        const QByteArray rest = bytes.sliced(kBom.size());
+        if (!withoutBom.open() || withoutBom.write(rest) != rest.size() || !withoutBom.flush()) {
+            m_notice = noticeFor(path, u"无法读取"_s);
+            return;
+        }
+        withoutBom.close();
+        readPath = withoutBom.fileName();
+    }
+    QSettings settings(readPath, QSettings::IniFormat);
     const QStringList keys = settings.allKeys();
     if (settings.status() != QSettings::NoError) {
         m_notice = noticeFor(path, settings.status() == QSettings::FormatError ? u"格式错误"_s : u"无法读取"_s);

@@ -75,7 +75,7 @@ Expected<QString> checkAddress(const QString &address, Use use)
         if (c.isSpace() || c.category() == QChar::Other_Control)
             return Failure{u"地址中含有空白或控制字符，不能"_s + verb + u"："_s + shownAddress(address)};
     }
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty())
         return Failure{u"只能"_s + verb + u" http 或 https 地址："_s + shownAddress(address)};

@@ -31,7 +31,7 @@ Expected<void> PlayerLauncher::play(const PlayerSettings &settings, const QStrin
     const Expected<QString> address = addressOf(entry);
     if (!address)
         return address.error();
-    return start(settings, address.value(), QUrl(address.value(), QUrl::StrictMode));
+    return start(settings, address.value(), QUrl(address.value()));
 }
 
 Expected<void> PlayerLauncher::playFromHere(const PlayerSettings &settings, const QStringList &entries,
@@ -63,7 +63,7 @@ Expected<void> PlayerLauncher::openInBrowser(const QString &entry)
     const Expected<QString> address = addressOf(entry, playercommand::Use::Open);
     if (!address)
         return address.error();
-    return openWithDefaultHandler(QUrl(address.value(), QUrl::StrictMode), address.value());
+    return openWithDefaultHandler(QUrl(address.value()), address.value());
 }
 
 QString PlayerLauncher::lastPlaylistPath() const

@@ -19,7 +19,8 @@
 //
 // Values go through QSettings' INI rules: a value that holds a double quote,
 // a comma or a semicolon must be written in double quotes, with \" for a
-// quote inside ("--title=\"My Film\" {url}"). save() writes them so.
+// quote inside ("--title=\"My Film\" {url}"). save() writes them so. An
+// unquoted value with commas reads back as its pieces joined by ", ".
 class AppSettings
 {
 public:

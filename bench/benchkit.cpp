@@ -1,6 +1,7 @@
 #include "benchkit.h"
 
 #include "samplesite.h"
+#include "platform/platform.h"
 #include "search/engines.h"
 
 #include <QFile>
@@ -168,21 +169,12 @@ double median(std::vector<double> values)
 
 qint64 residentKb()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return platform::residentKb();
 }
 
 qint64 threadCpuNs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return platform::threadCpuNs();
 }
 
 QString closedAddress()

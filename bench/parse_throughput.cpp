@@ -5,6 +5,7 @@
 // fastest of five repetitions that start with the page in the caches. The
 // parse time ends when the rows are there; freeing them is not counted.
 
+#include "platform/platform.h"
 #include "search/engines.h"
 #include "search/resultparsers.h"
 
@@ -85,9 +86,7 @@ QString tablePage()
 // disturb the figures less than they would wall-clock time.
 qint64 threadTimeNs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return platform::threadCpuNs();
 }
 
 template <typename Work>

@@ -9,7 +9,8 @@ packages=(
   fonts-wqy-microhei
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth xdotool xclip x11-utils imagemagick clang libclang-rt-14-dev python3)
+  packages+=(xvfb xauth xdotool xclip x11-utils imagemagick clang libclang-rt-14-dev python3
+    desktop-file-utils appstream dpkg-dev file)
 fi
 
 missing=()

@@ -2,26 +2,16 @@
 
 #include "frmabout.h"
 #include "frmmain.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QPointer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
 void setUpProcess()
 {
-#ifdef __GLIBC__
-    // Pages of megabytes pass through the program: search answers, detail
-    // pages and their decoded texts. glibc raises its threshold for giving
-    // blocks their own mapping to the largest block freed so far; after the
-    // first big page, later ones come from the heap, which keeps their memory
-    // once they are freed. A fixed threshold hands every big block back.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
+    platform::returnBigBlocksToSystem();
 }
 
 FrmMain *openMainWindow(const QString &programFolder)

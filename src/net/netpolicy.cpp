@@ -1,5 +1,7 @@
 #include "netpolicy.h"
 
+#include "proxysetting.h"
+
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxyFactory>
@@ -24,6 +26,17 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
+// The proxy setting is made once per process: the system's proxy unless the
+// user's setting was applied before the first request.
+void applyProxySettingOnce()
+{
+    static const bool applied = [] {
+        applyProxySetting(appliedProxySetting());
+        return true;
+    }();
+    Q_UNUSED(applied);
+}
+
 } // namespace
 
 int timeLimitMs()
@@ -38,7 +51,7 @@ void setTimeLimitForTesting(int ms)
 
 QNetworkAccessManager *makeManager(QObject *parent)
 {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    applyProxySettingOnce();
     auto *manager = new QNetworkAccessManager(parent);
     manager->setCookieJar(new NoCookieJar(manager));
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);

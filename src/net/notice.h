@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -8,7 +10,7 @@
 namespace notice {
 
 // This program's own version, as the window caption shows it after "V".
-inline constexpr QStringView kOwnVersion = u"1.0.0118";
+inline constexpr QStringView kOwnVersion = u"" MORLAVI_VERSION;
 // The notice server (scheme and host, no trailing slash) and its two pages.
 inline constexpr QStringView kServer = u"http://notice.example";
 inline constexpr QStringView kFirstPage = u"/yplay/index.php";

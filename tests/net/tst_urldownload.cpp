@@ -2,6 +2,8 @@
 #include "net/urldownload.h"
 #include "testserver.h"
 
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void redirects_data();
     void redirects();
     void followsSystemProxy();
+    void followsProxyChoice();
     void largeBinaryBody();
     void cancelledDownloadStaysQuiet();
     void eventsFlowDuringSlowDownload();
@@ -278,6 +281,16 @@ void TestUrlDownload::followsSystemProxy()
     qputenv("http_proxy", m_server->baseUrl().toUtf8());
     m_server->setResponse(u"notice.example"_s, "/yplay/1.html", TestResponse::html("<title>1.0</title>"));
     QCOMPARE(GetUrlBytes(u"http://notice.example/yplay/1.html"_s, 2048), QByteArray("<title>1.0</title>"));
+    QCOMPARE(m_server->requests().constLast().host, u"notice.example"_s);
+}
+
+// A proxy chosen for the program wins over the system's settings.
+void TestUrlDownload::followsProxyChoice()
+{
+    net::setProxyChoice(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, m_server->port()));
+    const auto systemAgain = qScopeGuard([] { net::setProxyChoice(std::nullopt); });
+    m_server->setResponse(u"notice.example"_s, "/yplay/1.html", TestResponse::html("chosen"));
+    QCOMPARE(GetUrlBytes(u"http://notice.example/yplay/1.html"_s, 2048), QByteArray("chosen"));
     QCOMPARE(m_server->requests().constLast().host, u"notice.example"_s);
 }
 

@@ -5,6 +5,7 @@
 #include "testserver.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void postsOfEachEngine();
     void postsAllEnginesAtOnce();
     void cookieStaysFixed();
+    void searchesShareOneManager();
     void rowsGroupedByEngine_data();
     void rowsGroupedByEngine();
     void answersOfAnyKind_data();
@@ -290,6 +292,21 @@ void TestSearchDriver::postsAllEnginesAtOnce()
     QVERIFY(recorder.events.isEmpty());
     QVERIFY(driver.isRunning());
     driver.cancel();
+}
+
+// A driver makes its access manager once; every search goes through it.
+void TestSearchDriver::searchesShareOneManager()
+{
+    serveFixtures();
+    SearchDriver driver;
+    const QList<QNetworkAccessManager *> managers = driver.findChildren<QNetworkAccessManager *>();
+    QCOMPARE(managers.size(), 1);
+    for (int i = 0; i < 2; ++i) {
+        Recorder recorder(&driver);
+        driver.GlobalSearch(u"地球"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
+        QCOMPARE(driver.findChildren<QNetworkAccessManager *>(), managers);
+    }
 }
 
 // Whatever cookies the engines hand out, every post carries the one fixed

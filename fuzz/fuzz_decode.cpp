@@ -1,5 +1,5 @@
 // BytesToText and the reading of text files on any bytes.
-#include "net/charset.h"
+#include "text/charset.h"
 #include "text/mod_config.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The notice page on any bytes: version and address are the first two
 // "---" pieces of the title, exactly as written, or nothing is announced.
-#include "net/charset.h"
 #include "net/notice.h"
+#include "text/charset.h"
 #include "text/getbetween.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "picturedownload.h"
 
 #include "net/netpolicy.h"
-#include "picturefile.h"
+#include "net/transferclock.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -20,8 +20,10 @@ constexpr qint64 kReadBufferBytes = 256 * 1024;
 } // namespace
 
 PictureDownload::PictureDownload(const QString &name, QObject *parent)
-    : QObject(parent), m_name(name), m_manager(net::makeManager(this))
+    : QObject(parent), m_name(name), m_manager(net::makeManager(this)), m_clock(new TransferClock(this))
 {
+    connect(m_clock, &TransferClock::silent, this, [this] { end(false); });
+    connect(m_clock, &TransferClock::overdue, this, [this] { end(false); });
 }
 
 PictureDownload::~PictureDownload()
@@ -48,17 +50,18 @@ void PictureDownload::start(const QString &address)
         return;
     }
 
-    QNetworkRequest request = net::pageRequest(url);
-    request.setTransferTimeout(net::timeLimitMs());
-    m_reply = m_manager->get(request);
+    m_limits = net::limits(net::Transfer::Picture);
+    m_reply = m_manager->get(net::makeRequest(url, net::Agent::Fixed));
     m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &PictureDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &PictureDownload::onReplyFinished);
+    m_clock->start(m_limits);
 }
 
 void PictureDownload::cancel()
 {
     m_running = false;
+    m_clock->stop();
     net::dropReply(m_reply, this);
     m_file.reset();
 }
@@ -67,14 +70,14 @@ bool PictureDownload::storeAvailable()
 {
     bool knownLength = false;
     const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&knownLength);
-    if (knownLength && announced > pictures::kMaxFileBytes)
+    if (knownLength && !m_limits.allowsBytes(announced))
         return false;
     while (m_reply->bytesAvailable() > 0) {
         const QByteArray chunk = m_reply->read(kReadBufferBytes);
         if (chunk.isEmpty())
             break;
         m_written += chunk.size();
-        if (m_written > pictures::kMaxFileBytes || m_file->write(chunk) != chunk.size())
+        if (!m_limits.allowsBytes(m_written) || m_file->write(chunk) != chunk.size())
             return false;
     }
     return true;
@@ -82,6 +85,7 @@ bool PictureDownload::storeAvailable()
 
 void PictureDownload::onReadyRead()
 {
+    m_clock->bytesArrived();
     if (!storeAvailable())
         end(false);
 }

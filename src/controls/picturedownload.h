@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/netpolicy.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,12 +11,12 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class TransferClock;
 
 // Fetches one picture at a time into a temporary file, in the background.
-// It always asks the server (never a cache), follows the system proxy, gives
-// up after the program's time limit without data, and fetches only http and
-// https addresses. A body larger than pictures::kMaxFileBytes, an error status
-// or a broken connection is a failure.
+// It always asks the server (never a cache), fetches only http and https
+// addresses, and keeps to the picture limits (net::Transfer::Picture). A
+// passed limit, an error status or a broken connection is a failure.
 class PictureDownload : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ private:
     QString m_name;
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
+    TransferClock *m_clock;
+    net::Limits m_limits;
     std::unique_ptr<QTemporaryFile> m_file; // being written
     std::unique_ptr<QTemporaryFile> m_done; // the last complete download
     qint64 m_written = 0;

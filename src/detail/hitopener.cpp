@@ -1,10 +1,10 @@
 #include "hitopener.h"
 
 #include "detailparsers.h"
-#include "net/charset.h"
 #include "net/netpolicy.h"
 #include "net/urldownload.h"
 #include "search/engines.h"
+#include "text/charset.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,10 +26,27 @@ void release(QObject *helper, QObject *owner)
     helper->deleteLater();
 }
 
+// Decodes and cuts a page. A parse that fails on its way (out of memory on
+// a huge page) gives the empty page of a failed download: an exception must
+// not leave the worker, since the watcher would rethrow it in the window's
+// thread.
+DetailPage decodeAndParse(const HitOpener::PageParser &parser, int engine, const QByteArray &body)
+{
+    try {
+        const QString text = BytesToText(body, u"UTF-8"_s).value_or(QString());
+        return parser ? parser(engine, text) : parseDetailPage(engine, text);
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
-HitOpener::HitOpener(QObject *parent) : QObject(parent), m_manager(net::makeManager(this))
+HitOpener::HitOpener(QObject *parent) : QObject(parent), m_manager(net::makeManager(this)) {}
+
+void HitOpener::setPageParser(PageParser parser)
 {
+    m_parser = std::move(parser);
 }
 
 HitOpener::~HitOpener()
@@ -81,11 +98,7 @@ void HitOpener::onDownloaded(quint64 opening, const QByteArray &bytes)
     auto *watcher = new QFutureWatcher<DetailPage>(this);
     m_parse = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, opening] { onParsed(opening); });
-    watcher->setFuture(QtConcurrent::run(
-        [engine](const QByteArray &body) {
-            return parseDetailPage(engine, BytesToText(body, u"UTF-8"_s).value_or(QString()));
-        },
-        bytes));
+    watcher->setFuture(QtConcurrent::run(decodeAndParse, m_parser, engine, bytes));
 }
 
 void HitOpener::onParsed(quint64 opening)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class UrlDownload;
 
@@ -16,10 +18,10 @@ class UrlDownload;
 //
 // Only the latest opening counts: open() and cancel() drop whatever an
 // earlier opening was still doing, and nothing of it is ever emitted. A page
-// that cannot be fetched or decoded is parsed as an empty text, so the
-// opening still ends with `opened` (and empty fields). An empty link opens
-// nothing. The opener may be destroyed at any time, also from a slot
-// connected to `opened`.
+// that cannot be fetched within the limits of a page, or decoded, is parsed
+// as an empty text, so the opening still ends with `opened` (and empty
+// fields). An empty link opens nothing. The opener may be destroyed at any
+// time, also from a slot connected to `opened`.
 class HitOpener : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,11 @@ class HitOpener : public QObject
 public:
     explicit HitOpener(QObject *parent = nullptr);
     ~HitOpener() override;
+
+    // Cuts a decoded detail page. Left empty, parseDetailPage does it; tests
+    // put a failing parser here. A parser that throws gives empty fields.
+    using PageParser = std::function<DetailPage(int engine, const QString &page)>;
+    void setPageParser(PageParser parser);
 
     void open(const QString &link);
     void cancel();
@@ -39,6 +46,7 @@ private:
     void onParsed(quint64 opening);
 
     QNetworkAccessManager *m_manager;
+    PageParser m_parser;
     QPointer<UrlDownload> m_download;
     QPointer<QFutureWatcher<DetailPage>> m_parse;
     QString m_link;

@@ -1,16 +1,19 @@
 #include "posterfetch.h"
 
 #include "net/netpolicy.h"
+#include "net/transferclock.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
-PosterFetch::PosterFetch(QObject *parent) : QObject(parent), m_manager(net::makeManager(this))
+PosterFetch::PosterFetch(QObject *parent)
+    : QObject(parent), m_manager(net::makeManager(this)), m_clock(new TransferClock(this))
 {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] { finish({}); });
+    connect(m_clock, &TransferClock::silent, this, [this] { finish({}); });
+    connect(m_clock, &TransferClock::overdue, this, [this] { finish({}); });
 }
 
 PosterFetch::~PosterFetch()
@@ -33,22 +36,19 @@ void PosterFetch::fetch(const QString &address)
         return;
     }
 
-    QNetworkRequest request = net::pageRequest(url);
-    request.setTransferTimeout(net::timeLimitMs());
-    m_reply = m_manager->get(request);
+    m_limits = net::limits(net::Transfer::Picture);
+    m_reply = m_manager->get(net::makeRequest(url, net::Agent::Fixed));
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PosterFetch::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &PosterFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &PosterFetch::onFinished);
-    // The transfer limit only catches silence; this one also ends a server
-    // that drips its answer.
-    m_deadline.start(net::timeLimitMs());
+    m_clock->start(m_limits);
 }
 
 void PosterFetch::cancel()
 {
     ++m_fetch;
     m_running = false;
-    m_deadline.stop();
+    m_clock->stop();
     dropReply();
     m_body.clear();
     m_address.clear();
@@ -65,7 +65,7 @@ void PosterFetch::onMetaData()
         return;
     bool known = false;
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && length > kMaxBytes)
+    if (known && !m_limits.allowsBytes(length))
         finish({});
 }
 
@@ -73,7 +73,8 @@ void PosterFetch::onReadyRead()
 {
     if (!m_reply)
         return;
-    if (m_body.size() + m_reply->bytesAvailable() > kMaxBytes) {
+    m_clock->bytesArrived();
+    if (!m_limits.allowsBytes(m_body.size() + m_reply->bytesAvailable())) {
         finish({});
         return;
     }
@@ -86,7 +87,7 @@ void PosterFetch::onFinished()
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    if (ok && m_body.size() + m_reply->bytesAvailable() > kMaxBytes)
+    if (ok && !m_limits.allowsBytes(m_body.size() + m_reply->bytesAvailable()))
         ok = false;
     if (ok)
         m_body += m_reply->readAll();

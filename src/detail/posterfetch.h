@@ -1,13 +1,15 @@
 #pragma once
 
+#include "net/netpolicy.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class TransferClock;
 
 // Fetches the bytes of a poster picture from the web, asynchronously.
 //
@@ -17,8 +19,8 @@ class QNetworkReply;
 // loop, and no file is ever opened. A fetch always asks the server (never a
 // cache), follows the system proxy and redirects only between http and https.
 // It gives empty bytes, meaning no picture, when the answer is not a success,
-// the body is cut short, more than kMaxBytes arrive, or the whole fetch takes
-// longer than the time limit (net::timeLimitMs()).
+// the body is cut short, or a picture limit is passed (net::Transfer::Picture:
+// silence, total time, byte cap).
 //
 // `fetched` follows once per fetch. A newer fetch() or cancel() supersedes the
 // older one, which then never emits. Safe to destroy at any time.
@@ -27,9 +29,6 @@ class PosterFetch : public QObject
     Q_OBJECT
 
 public:
-    // Twenty megabytes: no poster is larger.
-    static constexpr qint64 kMaxBytes = 20 * 1024 * 1024;
-
     explicit PosterFetch(QObject *parent = nullptr);
     ~PosterFetch() override;
 
@@ -48,7 +47,8 @@ private:
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
-    QTimer m_deadline;
+    TransferClock *m_clock;
+    net::Limits m_limits;
     QString m_address;
     QByteArray m_body;
     quint64 m_fetch = 0; // counts fetches; answers of older ones are dropped

@@ -8,13 +8,23 @@
 #include <QNetworkReply>
 #include <QUrl>
 
-#include <atomic>
 
 namespace net {
 
 namespace {
 
-std::atomic<int> g_timeLimitMs{30000};
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+// The limits of every download, written once. The silence rule is the same
+// for all: thirty seconds without a byte ends a download.
+constexpr std::array<Limits, kTransferKinds> kLimits = {
+    Limits{.silenceMs = 30000, .totalMs = 60000, .maxBytes = 32 * kMegabyte}, // Page
+    Limits{.silenceMs = 30000, .totalMs = 30000, .maxBytes = 32 * kMegabyte}, // SearchAnswer
+    Limits{.silenceMs = 30000, .totalMs = 30000, .maxBytes = 20 * kMegabyte}, // Picture
+};
+
+// Read and replaced on the window's thread only.
+std::array<Limits, kTransferKinds> g_limits = kLimits;
 
 // Keeps no cookies: every request carries exactly the Cookie header its
 // caller set, whatever the servers answered before.
@@ -39,14 +49,35 @@ void applyProxySettingOnce()
 
 } // namespace
 
-int timeLimitMs()
+Limits limits(Transfer kind)
 {
-    return g_timeLimitMs.load();
+    return g_limits.at(std::size_t(kind));
 }
 
-void setTimeLimitForTesting(int ms)
+ScopedLimits::ScopedLimits() : m_previous(g_limits) {}
+
+ScopedLimits::ScopedLimits(Transfer kind, const Limits &limits) : ScopedLimits()
 {
-    g_timeLimitMs.store(ms);
+    g_limits.at(std::size_t(kind)) = limits;
+}
+
+ScopedLimits::ScopedLimits(int silenceMs) : ScopedLimits()
+{
+    for (Limits &limits : g_limits) {
+        if (limits.silenceMs > 0 && limits.totalMs > 0)
+            limits.totalMs = int(qint64(limits.totalMs) * silenceMs / limits.silenceMs);
+        limits.silenceMs = silenceMs;
+    }
+}
+
+ScopedLimits ScopedLimits::withSilence(int silenceMs)
+{
+    return ScopedLimits(silenceMs);
+}
+
+ScopedLimits::~ScopedLimits()
+{
+    g_limits = m_previous;
 }
 
 QNetworkAccessManager *makeManager(QObject *parent)
@@ -59,20 +90,51 @@ QNetworkAccessManager *makeManager(QObject *parent)
     return manager;
 }
 
+QNetworkRequest makeRequest(const QUrl &url, Agent agent, const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (agent == Agent::Fixed)
+        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentName));
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return request;
+}
+
 bool isWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
-QNetworkRequest pageRequest(const QUrl &url)
+bool answeredWhole(const QNetworkReply &reply)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentName));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return request;
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false; // no answer at all
+    switch (reply.error()) {
+    case QNetworkReply::NoError:
+        return true;
+    // Qt reports an error status (400 and up) with these, and only after the
+    // whole body has arrived; a transfer that breaks off reports the break.
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+    default:
+        return false;
+    }
 }
 
 void dropReply(QPointer<QNetworkReply> &reply, QObject *owner)

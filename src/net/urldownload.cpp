@@ -1,6 +1,7 @@
 #include "urldownload.h"
 
 #include "netpolicy.h"
+#include "transferclock.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -12,13 +13,13 @@
 #include <limits>
 #include <memory>
 
-UrlDownload::UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize,
-                         QObject *parent)
+UrlDownload::UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize, QObject *parent,
+                         const net::Limits &limits)
     : QObject(parent), m_manager(manager), m_address(address), m_chunkSize(effectiveChunkSize(chunkSize)),
-      m_silence(new QTimer(this))
+      m_limits(limits), m_clock(new TransferClock(this))
 {
-    m_silence->setSingleShot(true);
-    connect(m_silence, &QTimer::timeout, this, &UrlDownload::onSilence);
+    connect(m_clock, &TransferClock::silent, this, [this] { end(false); });
+    connect(m_clock, &TransferClock::overdue, this, [this] { end(true); });
 }
 
 UrlDownload::~UrlDownload()
@@ -31,6 +32,19 @@ int UrlDownload::effectiveChunkSize(int requested)
     return requested >= 1024 ? requested : 1024;
 }
 
+QList<int> UrlDownload::readPlan(qint64 contentLength, int chunkSize, qint64 delivered)
+{
+    const int chunk = effectiveChunkSize(chunkSize);
+    qint64 left = contentLength >= 0 ? qMin(contentLength, delivered) : delivered;
+    QList<int> reads;
+    while (left > 0) {
+        const int read = int(qMin<qint64>(chunk, left));
+        reads.append(read);
+        left -= read;
+    }
+    return reads;
+}
+
 void UrlDownload::start()
 {
     if (m_running)
@@ -39,13 +53,13 @@ void UrlDownload::start()
     const QUrl url(m_address);
     if (!m_manager || !net::isWebAddress(url)) {
         // Nothing to fetch: answer on the next turn of the event loop.
-        QTimer::singleShot(0, this, [this] { finish(); });
+        QTimer::singleShot(0, this, [this] { end(false); });
         return;
     }
-    m_reply = m_manager->get(net::pageRequest(url));
-    // Our own silence timer rather than the reply's transfer timeout: the
-    // bytes that arrived before the silence must stay readable.
-    m_silence->start(net::timeLimitMs());
+    m_reply = m_manager->get(net::makeRequest(url, net::Agent::Fixed));
+    // Our own clock rather than the reply's transfer timeout: the bytes that
+    // arrived before a silence must stay readable.
+    m_clock->start(m_limits);
     connect(m_reply, &QNetworkReply::readyRead, this, &UrlDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &UrlDownload::onReplyFinished);
 }
@@ -53,95 +67,81 @@ void UrlDownload::start()
 void UrlDownload::cancel()
 {
     m_running = false;
-    m_silence->stop();
+    m_clock->stop();
     net::dropReply(m_reply, this);
 }
 
 bool UrlDownload::readContentLength()
 {
-    if (m_lengthKnownChecked)
-        return !m_failed;
-    m_lengthKnownChecked = true;
-    if (!m_reply || !m_reply->hasRawHeader("Content-Length")) {
-        m_contentLength = -1;
+    if (m_lengthChecked)
+        return !m_badLength;
+    m_lengthChecked = true;
+    if (!m_reply || !m_reply->hasRawHeader("Content-Length"))
         return true;
-    }
     bool ok = false;
     const qint64 length = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
     if (!ok || length < std::numeric_limits<qint32>::min() || length > std::numeric_limits<qint32>::max()) {
-        m_failed = true;
+        m_badLength = true;
         return false;
     }
     m_contentLength = length;
-    if (m_contentLength != -1) {
-        m_chunksLeft = m_contentLength > 0 ? (m_contentLength + m_chunkSize - 1) / m_chunkSize : 0;
-        if (m_chunksLeft == 0)
-            m_bodyDone = true;
-    }
     return true;
 }
 
-void UrlDownload::readAvailable(bool bodyEnded)
+// Moves what arrived into the result; false once the body passes its cap.
+bool UrlDownload::takeAvailable()
 {
-    while (m_reply && !m_bodyDone) {
-        qint64 wanted = m_chunkSize;
-        if (m_contentLength != -1 && m_chunksLeft == 1)
-            wanted = m_contentLength - qint64(m_chunkSize) * ((m_contentLength + m_chunkSize - 1) / m_chunkSize - 1);
-        const qint64 available = m_reply->isOpen() ? m_reply->bytesAvailable() : 0;
-        if (available < wanted && !bodyEnded)
-            return; // a blocking read would still be waiting
-        const QByteArray chunk = m_reply->read(qMin(wanted, available));
-        if (chunk.isEmpty()) {
-            m_bodyDone = true;
-            return;
-        }
-        m_readSizes.append(int(chunk.size()));
-        if (m_contentLength != -1) {
-            if (--m_chunksLeft == 0)
-                m_bodyDone = true;
-        } else if (chunk.size() != m_chunkSize) {
-            m_chunkSize = int(chunk.size()); // never grows again
-        }
-        AppendBytes(m_result, chunk);
-    }
-}
-
-void UrlDownload::onSilence()
-{
-    // Nothing arrived for the whole limit: end with what is there.
-    if (readContentLength())
-        readAvailable(true);
-    finish();
+    if (!m_reply || !m_reply->isOpen())
+        return true;
+    if (m_contentLength >= 0 && !m_limits.allowsBytes(m_contentLength))
+        return false;
+    if (!m_limits.allowsBytes(m_received.size() + m_reply->bytesAvailable()))
+        return false;
+    m_received += m_reply->readAll();
+    return true;
 }
 
 void UrlDownload::onReadyRead()
 {
-    m_silence->start(net::timeLimitMs());
+    m_clock->bytesArrived();
     if (!readContentLength()) {
-        finish();
+        end(false);
         return;
     }
-    readAvailable(false);
+    if (!takeAvailable())
+        end(true);
 }
 
 void UrlDownload::onReplyFinished()
 {
-    if (readContentLength())
-        readAvailable(true);
-    finish();
+    end(false);
 }
 
-void UrlDownload::finish()
+void UrlDownload::end(bool failed)
 {
     if (!m_running)
         return;
     m_running = false;
-    m_silence->stop();
+    m_clock->stop();
+    // What arrived so far is the result, also after a silence.
+    if (!failed && m_reply && readContentLength() && !takeAvailable())
+        failed = true;
     net::dropReply(m_reply, this);
-    if (m_failed)
-        m_result = QByteArray(2, '\0');
-    Q_EMIT finished(m_result);
+    QByteArray result;
+    if (m_badLength) {
+        result = QByteArray(2, '\0');
+    } else if (!failed) {
+        m_readSizes = readPlan(m_contentLength, m_chunkSize, m_received.size());
+        qint64 taken = 0;
+        for (const int read : std::as_const(m_readSizes))
+            taken += read;
+        result = m_received.left(taken);
+    }
+    m_received.clear();
+    Q_EMIT finished(result);
 }
+
+// ---- Waiting form
 
 QByteArray GetUrlBytes(const QString &address, int chunkSize)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netpolicy.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -8,42 +10,31 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
-
-// True while a byte array has been given no bytes yet.
-inline bool IsArrayEmpty(const QByteArray &bytes)
-{
-    return bytes.isEmpty();
-}
-
-// Adds the bytes of `source` at the end of `target`.
-inline void AppendBytes(QByteArray &target, const QByteArray &source)
-{
-    target.append(source);
-}
+class TransferClock;
 
 // One download of a whole page by GET, asynchronous from start to end: the
 // window keeps running while it connects, waits and reads. It sends the fixed
-// agent name, always asks the server (never a cache), follows the system
-// proxy, and ends with what arrived after 30 seconds without any data.
+// agent name and always asks the server (never a cache).
 //
-// The body is taken in reads of the chunk size, as a blocking reader would:
-// a read happens once the wanted number of bytes has arrived, or when the
-// body has ended and fewer are left. With a known Content-Length the last
-// read asks for exactly the rest; without one, a read that delivers fewer
-// bytes than wanted makes that the chunk size for every later read, and a
-// read that delivers nothing ends the body. `readSizes()` shows the reads.
+// Limits (by default those of a page): silence longer than the silence limit
+// ends the download with what arrived; a download that outlasts the total
+// limit, or a body larger than the byte cap, is a failure and gives empty
+// bytes.
+//
+// The body is counted out in reads of the chunk size, the way a reader that
+// waits for each whole piece takes it; readPlan() gives their sizes and
+// readSizes() shows those of the last download.
 //
 // Results: the bytes received (whatever the status code; empty when nothing
-// arrived or the address cannot be fetched), or exactly two zero bytes when
-// the Content-Length cannot be read as a 32-bit number.
+// arrived, the address cannot be fetched or a limit was passed), or exactly
+// two zero bytes when the Content-Length cannot be read as a 32-bit number.
 class UrlDownload : public QObject
 {
     Q_OBJECT
 
 public:
-    UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize,
-                QObject *parent = nullptr);
+    UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize, QObject *parent = nullptr,
+                const net::Limits &limits = net::limits(net::Transfer::Page));
     ~UrlDownload() override;
 
     // Starts the download; `finished` follows later, never from inside start().
@@ -57,32 +48,36 @@ public:
     // 1024 when the requested size is smaller, else the requested size.
     static int effectiveChunkSize(int requested);
 
+    // The reads of a body of which `delivered` bytes arrived: whole chunks of
+    // effectiveChunkSize(chunkSize), then what is left. A known Content-Length
+    // (not -1) bounds the body; bytes past it are never read.
+    static QList<int> readPlan(qint64 contentLength, int chunkSize, qint64 delivered);
+
 Q_SIGNALS:
     void finished(const QByteArray &bytes);
 
 private:
     void onReadyRead();
     void onReplyFinished();
-    void onSilence();
-    void finish();
     bool readContentLength();
-    void readAvailable(bool bodyEnded);
+    bool takeAvailable();
+    // Ends the download once; a failure gives empty bytes.
+    void end(bool failed);
 
     QNetworkAccessManager *m_manager;
     QString m_address;
     int m_chunkSize;
+    net::Limits m_limits;
     QPointer<QNetworkReply> m_reply;
-    QTimer *m_silence;
-    QByteArray m_result;
+    TransferClock *m_clock;
+    QByteArray m_received;
     QList<int> m_readSizes;
     qint64 m_contentLength = -1;
-    qint64 m_chunksLeft = 0;
-    bool m_lengthKnownChecked = false;
-    bool m_bodyDone = false;
+    bool m_lengthChecked = false;
+    bool m_badLength = false;
     bool m_running = false;
-    bool m_failed = false;
 };
 
-// The straight-line form: waits for the download while the window's events
-// keep flowing, and returns its result.
+// ---- Waiting form, for tests: waits for one download while the calling
+// thread's events keep flowing, and returns its result.
 QByteArray GetUrlBytes(const QString &address, int chunkSize);

@@ -1,7 +1,7 @@
 #include "searchdriver.h"
 
 #include "engines.h"
-#include "net/cls_threadpg.h"
+#include "net/requestobject.h"
 #include "resultparsers.h"
 #include "text/urlencode.h"
 
@@ -15,44 +15,66 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QList<ResultRow> decodeAndParse(int engine, const QByteArray &body)
+// Decodes and cuts an engine's answer. A parse that fails on its way (out of
+// memory on a huge page) gives no rows, like a failed answer: an exception
+// must not leave the worker, since the watcher would rethrow it in the
+// window's thread.
+QList<ResultRow> decodeAndParse(const SearchDriver::PageParser &parser, int engine, const QByteArray &body)
 {
-    return parseResultPage(engine, Cls_ThreadPG::DecodeBody(body, u"UTF-8"_s));
+    try {
+        const QString text = RequestObject::DecodeBody(body, u"UTF-8"_s);
+        return parser ? parser(engine, text) : parseResultPage(engine, text);
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace
 
-// Everything that belongs to one search: the request object with its four
-// requests and the background parses. It is the context object of every
-// callback of the search, so once it is gone nothing of the search reaches
-// the driver. While it exists no later search can get its address, which
-// makes `run == m_run` a safe test for "still the current search".
+// Everything that belongs to one search: its four requests and the
+// background parses. It is the context object of every callback of the
+// search, so once it is gone nothing of the search reaches the driver. While
+// it exists no later search can get its address, which makes `run == m_run` a
+// safe test for "still the current search".
 class SearchDriver::Run : public QObject
 {
 public:
-    explicit Run(QObject *parent) : QObject(parent), http(new Cls_ThreadPG(this)) {}
+    using QObject::QObject;
+    ~Run() override { cancelRequests(); }
 
     // Stops all traffic at once; the object itself goes later, since one of
     // its callbacks may be running.
     void abandon()
     {
-        for (const QPointer<PgRequest> &request : std::as_const(requests)) {
-            if (request)
-                request->cancel();
-        }
+        cancelRequests();
         deleteLater();
     }
 
-    Cls_ThreadPG *http;
-    QList<QPointer<PgRequest>> requests;
+    void cancelRequests()
+    {
+        for (const QPointer<FormRequest> &request : std::as_const(requests)) {
+            if (request) {
+                request->cancel();
+                request->deleteLater();
+            }
+        }
+        requests.clear();
+    }
+
+    QList<QPointer<FormRequest>> requests;
     int answered = 0;
 };
 
-SearchDriver::SearchDriver(QObject *parent) : QObject(parent) {}
+SearchDriver::SearchDriver(QObject *parent) : QObject(parent), m_http(new RequestObject(this)) {}
+
+void SearchDriver::setPageParser(PageParser parser)
+{
+    m_parser = std::move(parser);
+}
 
 SearchDriver::~SearchDriver()
 {
-    // Deleting the run aborts its replies; background parses still running
+    // Deleting the run aborts its requests; background parses still running
     // finish on their own and their results are dropped with the watchers.
     delete std::exchange(m_run, nullptr);
 }
@@ -79,9 +101,9 @@ void SearchDriver::GlobalSearch(const QString &keyword)
         QString address = searchFormAddress(engine);
         QString cookie;  // empty: the request object sends its session cookie
         QString referer; // empty, and sent so
-        PgRequest *request = run->http->startPost(address, requestBody(engine, encoded), cookie, referer);
+        FormRequest *request = m_http->startPost(address, requestBody(engine, encoded), cookie, referer);
         run->requests.append(request);
-        connect(request, &PgRequest::finished, run,
+        connect(request, &FormRequest::finished, run,
                 [this, run, engine, request](const QByteArray &body, bool complete, const QString &, bool) {
                     request->deleteLater();
                     onAnswer(run, engine, complete ? body : QByteArray());
@@ -92,7 +114,7 @@ void SearchDriver::GlobalSearch(const QString &keyword)
 void SearchDriver::onAnswer(Run *run, int engine, const QByteArray &body)
 {
     if (body.size() < kBackgroundParseBytes) {
-        deliver(run, engine, decodeAndParse(engine, body));
+        deliver(run, engine, decodeAndParse(m_parser, engine, body));
         return;
     }
     // The watcher belongs to the run: when the search is superseded or the
@@ -102,7 +124,7 @@ void SearchDriver::onAnswer(Run *run, int engine, const QByteArray &body)
         watcher->deleteLater();
         deliver(run, engine, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(decodeAndParse, engine, body));
+    watcher->setFuture(QtConcurrent::run(decodeAndParse, m_parser, engine, body));
 }
 
 void SearchDriver::deliver(Run *run, int engine, const QList<ResultRow> &rows)

@@ -7,6 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class RequestObject;
+
 // The global search: posts the keyword to the search forms of all four
 // engines at once and hands back each engine's rows as soon as its page is
 // cut. Rows of one engine come in page order and are never sorted or merged.
@@ -28,6 +32,11 @@ public:
     void cancel();
     bool isRunning() const;
 
+    // Cuts a decoded answer into rows. Left empty, parseResultPage does it;
+    // tests put a failing parser here. A parser that throws gives no rows.
+    using PageParser = std::function<QList<ResultRow>(int engine, const QString &page)>;
+    void setPageParser(PageParser parser);
+
     // Answers of at least this many bytes are decoded and cut off the
     // window's thread.
     static constexpr qsizetype kBackgroundParseBytes = 64 * 1024;
@@ -46,5 +55,7 @@ private:
     void onAnswer(Run *run, int engine, const QByteArray &body);
     void deliver(Run *run, int engine, const QList<ResultRow> &rows);
 
+    RequestObject *m_http; // shared by every search
+    PageParser m_parser;
     Run *m_run = nullptr;
 };

@@ -86,7 +86,6 @@ void TestCheckNotice::cleanup()
     delete m_window.data();
     delete m_boxes;
     m_boxes = nullptr;
-    net::setTimeLimitForTesting(30000);
 }
 
 void TestCheckNotice::startWindow()
@@ -203,7 +202,7 @@ void TestCheckNotice::unreachableServer()
 // ended; meanwhile the window is shown and answers clicks.
 void TestCheckNotice::pagesAreFetchedInTurnWhileTheWindowWorks()
 {
-    net::setTimeLimitForTesting(1500);
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(1500);
     TestResponse silent;
     silent.neverAnswer = true;
     m_server.setResponse(u"notice.example"_s, "/yplay/index.php", silent);

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -48,7 +49,7 @@ enum class Fault {
     NeverAnswers,   // the server accepts and reads, and says nothing
     Drip,           // one byte per second
     Reset,          // the connection is reset in the middle of the body
-    Huge,           // 50 MB of filler in front of the page
+    Huge,           // 30 MB of filler in front of the page
     BadBytes,       // invalid UTF-8 and NUL bytes around every line
     RedirectLoop,   // the address redirects to itself
     RedirectToFile, // a redirect to a file: address holding the page
@@ -61,7 +62,7 @@ void addFaultRows()
     QTest::newRow("never answers") << Fault::NeverAnswers;
     QTest::newRow("drips one byte a second") << Fault::Drip;
     QTest::newRow("reset mid-body") << Fault::Reset;
-    QTest::newRow("50 MB page") << Fault::Huge;
+    QTest::newRow("30 MB page") << Fault::Huge;
     QTest::newRow("invalid UTF-8 and NUL bytes") << Fault::BadBytes;
     QTest::newRow("redirect loop") << Fault::RedirectLoop;
     QTest::newRow("redirect to a file") << Fault::RedirectToFile;
@@ -73,16 +74,16 @@ bool pageArrives(Fault fault)
     return fault == Fault::Huge || fault == Fault::BadBytes;
 }
 
-// 50 MB of lines full of near misses of the markers the parsers look for,
-// made once.
+// 30 MB of lines full of near misses of the markers the parsers look for,
+// made once: huge, yet within the byte cap of a page and of a search answer.
 const QByteArray &filler()
 {
     static const QByteArray bytes = [] {
         const QByteArray line = u"<div class=\"filler\">填充<li><spa 更新时间</span></l <!--影片列表开始- "
                                 "<title <a href <!--前yjyun- value <!--简介开始- kuyun</spa></div>\n"_s.toUtf8();
         QByteArray all;
-        all.reserve(50 * 1024 * 1024 + line.size());
-        while (all.size() < 50 * 1024 * 1024)
+        all.reserve(30 * 1024 * 1024 + line.size());
+        while (all.size() < 30 * 1024 * 1024)
             all += line;
         return all;
     }();
@@ -193,6 +194,7 @@ private:
     QTimer m_tick;
     int m_ticks = 0;
     int m_faulted = 0; // answers given with the fault
+    std::unique_ptr<net::ScopedLimits> m_shortLimits;
 };
 
 void TestFaults::initTestCase()
@@ -228,7 +230,7 @@ void TestFaults::cleanup()
     delete m_window.data();
     delete m_boxes;
     delete m_dir;
-    net::setTimeLimitForTesting(30000);
+    m_shortLimits.reset();
     useServer();
     // Whatever the program still had open is let go with the window.
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 10000);
@@ -301,8 +303,10 @@ TestResponse TestFaults::faulty(Fault fault, const RecordedRequest &request)
 
 void TestFaults::shortenLimit(Fault fault)
 {
-    if (fault == Fault::NeverAnswers || fault == Fault::Drip)
-        net::setTimeLimitForTesting(2500);
+    if (fault == Fault::NeverAnswers || fault == Fault::Drip) {
+        m_shortLimits.reset();
+        m_shortLimits.reset(new net::ScopedLimits(net::ScopedLimits::withSilence(2500)));
+    }
 }
 
 void TestFaults::clickSearch(const QString &keyword)
@@ -446,9 +450,9 @@ void TestFaults::search()
     verifyFaultMet(fault);
 
     if (fault == Fault::Drip) {
-        // Without a limit the drip goes on until a newer search replaces it;
-        // the newer one's rows alone are shown.
-        net::setTimeLimitForTesting(30000);
+        // Within the usual limits the drip goes on until a newer search
+        // replaces it; the newer one's rows alone are shown.
+        m_shortLimits.reset();
         clickSearch(u"西游记"_s);
         QTRY_COMPARE(model->rowCount(), 6);
         verifyResponsiveWhile([this] { return m_window->isSearchProgressShown(); });
@@ -483,8 +487,9 @@ void TestFaults::opening()
         verifyResponsiveWhile([this] { return !m_window->isDetailPageShown(); });
 
     if (fault == Fault::Drip) {
-        // A dripping page is still arriving, however slowly; opening another
-        // hit replaces it, and nothing of it ever reaches the window.
+        // A dripping page is still arriving, however slowly, until its total
+        // time is up; opening another hit replaces it, and nothing of it ever
+        // reaches the window.
         QTRY_COMPARE(requestsFor(isDetail), 1);
         verifyFaultMet(fault);
         useServer();
@@ -571,9 +576,9 @@ void TestFaults::poster()
     verifyFaultMet(fault);
 
     if (fault == Fault::Drip) {
-        // Without a limit the drip goes on until the next hit's poster
-        // replaces it.
-        net::setTimeLimitForTesting(30000);
+        // Within the usual limits the drip goes on until the next hit's
+        // poster replaces it.
+        m_shortLimits.reset();
         m_window->showSearchPage();
         fetched.clear();
         m_server.clearRequests();
@@ -607,7 +612,7 @@ void TestFaults::notice()
         // never ends with a message of its own.
         verifyResponsiveWhile([&finished] { return finished.isEmpty(); });
         verifyFaultMet(fault);
-        QTest::qWait(3000); // longer than the limit: every byte restarts it
+        QTest::qWait(3000); // longer than the silence limit: every byte restarts it
         QVERIFY(finished.isEmpty());
         QVERIFY(m_boxes->shown.isEmpty());
         m_server.setHandler(samplesite::sampleSiteAnswer);

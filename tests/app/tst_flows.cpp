@@ -91,7 +91,6 @@ void TestFlows::cleanup()
     delete m_window.data();
     delete m_boxes;
     delete m_dir;
-    net::setTimeLimitForTesting(30000);
 }
 
 void TestFlows::search(const QString &keyword)

@@ -1,5 +1,6 @@
 #include "app/picturedecoder.h"
 #include "detail/posterfetch.h"
+#include "net/netpolicy.h"
 #include "testserver.h"
 
 #include <QBuffer>
@@ -258,7 +259,7 @@ void TestPictureDecoder::servedPosters_data()
     QTest::newRow("GIF") << u"http://img.zy3.example/poster.gif"_s
                          << TestResponse::html(makeGif(30, 40, {1, 2})) << QSize(30, 40) << 1;
     QByteArray padded = encode(solid(8, 8, kRed), "BMP");
-    padded.append(QByteArray(PosterFetch::kMaxBytes, '\0'));
+    padded.append(QByteArray(net::limits(net::Transfer::Picture).maxBytes, '\0'));
     QTest::newRow("oversized body") << u"http://img.zy1.example/poster.bmp"_s << TestResponse::html(padded)
                                     << QSize() << 1;
     TestResponse cut = TestResponse::html(encode(solid(120, 160, kRed), "BMP"));

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void gifViewEventNames();
 
 private:
+    // Every download of the test waits two seconds at most.
+    const net::ScopedLimits m_shortWaits = net::ScopedLimits::withSilence(2000);
     QString url(const QByteArray &path) const { return m_server.baseUrl() + QString::fromLatin1(path); }
     int tempFiles() const;
     // Sets the address and waits for its outcome; true when the GIF view shows it.
@@ -85,7 +87,6 @@ void TestNetPicture::initTestCase()
     qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
     QCOMPARE(QDir::tempPath(), QDir(m_tmp.path()).canonicalPath());
     QVERIFY(m_server.listen());
-    net::setTimeLimitForTesting(2000);
 }
 
 void TestNetPicture::init()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <new>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -39,7 +41,6 @@ class TestHitOpener : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanup();
     void opensEachEngine_data();
     void opensEachEngine();
     void unusablePages_data();
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void cancelDropsTheOpening();
     void destroyWhileRunning();
     void destroyAndReopenFromSlot();
+    void failingParseGivesEmptyPage();
 
 private:
     TestServer m_server;
@@ -65,11 +67,6 @@ void TestHitOpener::init()
 {
     m_server.clearResponses();
     m_server.clearRequests();
-}
-
-void TestHitOpener::cleanup()
-{
-    net::setTimeLimitForTesting(30000);
 }
 
 void TestHitOpener::opensEachEngine_data()
@@ -137,7 +134,7 @@ void TestHitOpener::unusablePages()
     QFETCH(TestResponse, response);
     QFETCH(QString, synopsis);
 
-    net::setTimeLimitForTesting(300);
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(300);
     m_server.setResponse(QUrl(link).path().toLatin1(), response);
     HitOpener opener;
     QSignalSpy spy(&opener, &HitOpener::opened);
@@ -252,6 +249,29 @@ void TestHitOpener::destroyAndReopenFromSlot()
     doomed->open(u"http://zy0.example/page.html"_s);
     QTRY_VERIFY(doomed.isNull());
     QTest::qWait(50);
+}
+
+// A background parse that runs out of memory gives the empty page of a failed
+// download; the opener goes on and opens the next hit as usual.
+void TestHitOpener::failingParseGivesEmptyPage()
+{
+    const QString link = u"http://zy0.example/?m=vod-detail-id-1001.html"_s;
+    const QUrl url(link);
+    const QByteArray body = fixtureBytes(u"engine0.html"_s);
+    m_server.setResponse(url.host(), url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+                         TestResponse::html(body));
+
+    HitOpener opener;
+    opener.setPageParser([](int, const QString &) -> DetailPage { throw std::bad_alloc(); });
+    QSignalSpy spy(&opener, &HitOpener::opened);
+    opener.open(link);
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(pageOf(spy, 0), DetailPage());
+
+    opener.setPageParser({});
+    opener.open(link);
+    QTRY_COMPARE(spy.size(), 2);
+    QCOMPARE(pageOf(spy, 1), parseDetailPage(0, QString::fromUtf8(body)));
 }
 
 QTEST_GUILESS_MAIN(TestHitOpener)

@@ -11,6 +11,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+qint64 maxBytes()
+{
+    return net::limits(net::Transfer::Picture).maxBytes;
+}
+
+} // namespace
+
 class TestPosterFetch : public QObject
 {
     Q_OBJECT
@@ -18,7 +27,6 @@ class TestPosterFetch : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanup();
     void fetchesFromTheServer();
     void followsRedirectsOnTheWeb();
     void bodyAtTheLimitArrives();
@@ -50,11 +58,6 @@ void TestPosterFetch::init()
 {
     m_server.clearResponses();
     m_server.clearRequests();
-}
-
-void TestPosterFetch::cleanup()
-{
-    net::setTimeLimitForTesting(30000);
 }
 
 void TestPosterFetch::fetchesFromTheServer()
@@ -89,19 +92,19 @@ void TestPosterFetch::followsRedirectsOnTheWeb()
 
 void TestPosterFetch::bodyAtTheLimitArrives()
 {
-    m_server.setResponse("/big.jpg", TestResponse::html(QByteArray(PosterFetch::kMaxBytes, 'x')));
+    m_server.setResponse("/big.jpg", TestResponse::html(QByteArray(maxBytes(), 'x')));
     PosterFetch fetch;
     QSignalSpy spy(&fetch, &PosterFetch::fetched);
     fetch.fetch(u"http://img.zy0.example/big.jpg"_s);
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 20000);
-    QCOMPARE(spy.at(0).at(1).toByteArray().size(), PosterFetch::kMaxBytes);
+    QCOMPARE(spy.at(0).at(1).toByteArray().size(), maxBytes());
 }
 
 void TestPosterFetch::noPicture_data()
 {
     QTest::addColumn<TestResponse>("response");
 
-    const QByteArray oversized(PosterFetch::kMaxBytes + 1, 'x');
+    const QByteArray oversized(maxBytes() + 1, 'x');
     QTest::newRow("error status") << TestResponse::html("<html>not found</html>", 404);
     TestResponse cut = TestResponse::html(QByteArray(4000, 'x'));
     cut.closeAfter = 1000;
@@ -127,7 +130,7 @@ void TestPosterFetch::noPicture_data()
 void TestPosterFetch::noPicture()
 {
     QFETCH(TestResponse, response);
-    net::setTimeLimitForTesting(400);
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(400);
     m_server.setResponse("/poster.jpg", response);
     PosterFetch fetch;
     QSignalSpy spy(&fetch, &PosterFetch::fetched);

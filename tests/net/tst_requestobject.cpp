@@ -1,5 +1,5 @@
-#include "net/cls_threadpg.h"
 #include "net/netpolicy.h"
+#include "net/requestobject.h"
 #include "testserver.h"
 
 #include <QElapsedTimer>
@@ -33,6 +33,8 @@ private Q_SLOTS:
     void followsSystemProxy();
     void windowKeepsRunningWhileWaiting();
     void asyncRequestCanBeCancelled();
+    void answerOverTheCapFails_data();
+    void answerOverTheCapFails();
 
 private:
     TestServer *m_server = nullptr;
@@ -43,7 +45,6 @@ void TestRequestObject::init()
     m_server = new TestServer(this);
     QVERIFY(m_server->listen());
     qputenv("http_proxy", QByteArray());
-    net::setTimeLimitForTesting(30000);
 }
 
 void TestRequestObject::cleanup()
@@ -72,13 +73,13 @@ void TestRequestObject::schemeTest()
 {
     QFETCH(QString, address);
     QFETCH(QString, expected);
-    QCOMPARE(Cls_ThreadPG::schemeTest(address), expected);
+    QCOMPARE(RequestObject::schemeTest(address), expected);
 }
 
 void TestRequestObject::postSendsHeadersInOrder()
 {
     m_server->setResponse("/form", TestResponse::html(u"<p>结果</p>"_s.toUtf8()));
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QString url = m_server->baseUrl() + u"/form"_s;
     QString cookie;
     const QString text = pg.PostData(url, u"wd=%E4%B8%AD&submit=search"_s, cookie, QString(), u"UTF-8"_s);
@@ -121,7 +122,7 @@ void TestRequestObject::postWritesBackAddressAndCookie()
     QFETCH(QString, cookie);
     QFETCH(QString, sentCookie);
     m_server->setResponse("/f", TestResponse::html("ok"));
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QString url = m_server->baseUrl().mid(7) + u"/f"_s; // no scheme
     QString header = u"untouched"_s;
     QCOMPARE(pg.PostData(url, u"wd="_s, cookie, u"http://ref.example/"_s, u"UTF-8"_s, &header), u"ok"_s);
@@ -137,7 +138,7 @@ void TestRequestObject::cookieStaysFixedAfterSetCookie()
     TestResponse withCookie = TestResponse::html("first");
     withCookie.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("SESSION=abc; Path=/")));
     m_server->setResponse("/f", withCookie);
-    Cls_ThreadPG pg;
+    RequestObject pg;
     for (int i = 0; i < 2; ++i) {
         QString url = m_server->baseUrl() + u"/f"_s;
         QString cookie;
@@ -150,7 +151,7 @@ void TestRequestObject::cookieStaysFixedAfterSetCookie()
 void TestRequestObject::getSendsOnlyGivenHeaders()
 {
     m_server->setResponse("/g", TestResponse::html("got"));
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QCOMPARE(pg.GetCode(m_server->baseUrl() + u"/g"_s, u"UTF-8"_s), u"got"_s);
     RecordedRequest r = m_server->requests().constLast();
     QCOMPARE(r.method, QByteArray("GET"));
@@ -168,7 +169,7 @@ void TestRequestObject::errorStatusBodyIsReturned()
 {
     m_server->setResponse("/missing", TestResponse::html(u"找不到"_s.toUtf8(), 404));
     m_server->setResponse("/broken", TestResponse::html("oops", 500));
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QCOMPARE(pg.GetCode(m_server->baseUrl() + u"/missing"_s, u"UTF-8"_s), u"找不到"_s);
     QString url = m_server->baseUrl() + u"/broken"_s;
     QString cookie;
@@ -180,7 +181,7 @@ void TestRequestObject::responseHeadersAreWrittenBack()
     TestResponse r = TestResponse::html("x");
     r.headers.append(qMakePair(QByteArray("X-Engine"), QByteArray("zy1")));
     m_server->setResponse("/h", r);
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QString url = m_server->baseUrl() + u"/h"_s;
     QString cookie;
     QString header;
@@ -191,11 +192,11 @@ void TestRequestObject::responseHeadersAreWrittenBack()
 
 void TestRequestObject::silentServerGivesEmptyAfterLimit()
 {
-    net::setTimeLimitForTesting(300);
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(300);
     TestResponse silent;
     silent.neverAnswer = true;
     m_server->setResponse("/silent", silent);
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QString url = m_server->baseUrl() + u"/silent"_s;
     QString cookie;
     QString header = u"kept"_s;
@@ -212,10 +213,10 @@ void TestRequestObject::refusedConnectionEndsAtOnce()
     const quint16 port = probe.serverPort();
     probe.close();
 
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QString url = u"http://127.0.0.1:%1/x"_s.arg(port);
-    PgRequest *request = pg.startGet(url);
-    QSignalSpy spy(request, &PgRequest::finished);
+    FormRequest *request = pg.startGet(url);
+    QSignalSpy spy(request, &FormRequest::finished);
     // The answer must come long before the 30-second limit would end the wait.
     QVERIFY(spy.wait(20000));
     QCOMPARE(spy.first().at(1).toBool(), false);
@@ -226,7 +227,7 @@ void TestRequestObject::refusedConnectionEndsAtOnce()
 void TestRequestObject::unknownCharsetGivesEmpty()
 {
     m_server->setResponse("/c", TestResponse::html("abc"));
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QCOMPARE(pg.GetCode(m_server->baseUrl() + u"/c"_s, u"no-such-charset"_s), QString());
     QCOMPARE(pg.GetCode(m_server->baseUrl() + u"/c"_s, u"GBK"_s), u"abc"_s);
 }
@@ -239,7 +240,7 @@ void TestRequestObject::brokenBodyGivesEmpty()
     TestResponse garbage;
     garbage.body = QByteArray("\x00\xFF\xFE<html>\x80\x81", 10);
     m_server->setResponse("/garbage", garbage);
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QCOMPARE(pg.GetCode(m_server->baseUrl() + u"/cut"_s, u"UTF-8"_s), QString());
     const QString text = pg.GetCode(m_server->baseUrl() + u"/garbage"_s, u"UTF-8"_s);
     QVERIFY(text.contains(u"<html>"_s));
@@ -249,7 +250,7 @@ void TestRequestObject::followsSystemProxy()
 {
     qputenv("http_proxy", m_server->baseUrl().toUtf8());
     m_server->setResponse(u"zy0.example"_s, "/index.php?m=vod-search", TestResponse::html("via proxy"));
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QString url = u"http://zy0.example/index.php?m=vod-search"_s;
     QString cookie;
     QCOMPARE(pg.PostData(url, u"wd=a"_s, cookie, QString(), u"UTF-8"_s), u"via proxy"_s);
@@ -268,7 +269,7 @@ void TestRequestObject::windowKeepsRunningWhileWaiting()
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
     timer.start(5);
-    Cls_ThreadPG pg;
+    RequestObject pg;
     QCOMPARE(pg.GetCode(m_server->baseUrl() + u"/slow"_s, u"UTF-8"_s), QString(40, u'x'));
     QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
 }
@@ -278,16 +279,44 @@ void TestRequestObject::asyncRequestCanBeCancelled()
     TestResponse silent;
     silent.neverAnswer = true;
     m_server->setResponse("/silent", silent);
-    auto *pg = new Cls_ThreadPG;
+    auto *pg = new RequestObject;
     QString url = m_server->baseUrl() + u"/silent"_s;
     QString cookie;
-    PgRequest *request = pg->startPost(url, u"wd="_s, cookie, QString());
-    QSignalSpy spy(request, &PgRequest::finished);
+    FormRequest *request = pg->startPost(url, u"wd="_s, cookie, QString());
+    QSignalSpy spy(request, &FormRequest::finished);
     QTRY_COMPARE(m_server->requests().size(), 1);
     request->cancel();
     delete pg; // also deletes the request
     QTest::qWait(50);
     QCOMPARE(spy.size(), 0);
+}
+
+void TestRequestObject::answerOverTheCapFails_data()
+{
+    QTest::addColumn<TestResponse>("response");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("at the cap") << TestResponse::html(QByteArray(1000, 'a')) << QString(1000, u'a');
+    QTest::newRow("over the cap") << TestResponse::html(QByteArray(1001, 'a')) << QString();
+    TestResponse unannounced = TestResponse::html(QByteArray(100'000, 'a'));
+    unannounced.length = TestResponse::Length::Omit;
+    QTest::newRow("over the cap, no length") << unannounced << QString();
+    // Never silent for long, yet never done within the total time.
+    TestResponse drip = TestResponse::html(QByteArray(100, 'a'));
+    drip.dripMs = 50;
+    QTest::newRow("drips past the total time") << drip << QString();
+}
+
+void TestRequestObject::answerOverTheCapFails()
+{
+    QFETCH(TestResponse, response);
+    QFETCH(QString, text);
+    const net::ScopedLimits caps(net::Transfer::SearchAnswer, {.silenceMs = 1000, .totalMs = 1000, .maxBytes = 1000});
+    m_server->setResponse("/big", response);
+    RequestObject requests;
+    QString url = m_server->baseUrl() + u"/big"_s;
+    QString cookie;
+    QCOMPARE(requests.PostData(url, u"wd="_s, cookie, QString(), u"UTF-8"_s), text);
 }
 
 QTEST_GUILESS_MAIN(TestRequestObject)

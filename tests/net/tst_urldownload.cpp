@@ -2,6 +2,8 @@
 #include "net/urldownload.h"
 #include "testserver.h"
 
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -18,8 +20,12 @@ private Q_SLOTS:
     void cleanup();
     void chunkSize_data();
     void chunkSize();
+    void readPlan_data();
+    void readPlan();
     void reads_data();
     void reads();
+    void capsEndTheDownload_data();
+    void capsEndTheDownload();
     void sendsAgentAndBypassesCache();
     void unreachableGivesEmpty();
     void silenceEndsWithWhatArrived();
@@ -41,7 +47,6 @@ void TestUrlDownload::init()
 {
     m_server = new TestServer(this);
     QVERIFY(m_server->listen());
-    net::setTimeLimitForTesting(30000);
     qputenv("http_proxy", QByteArray());
 }
 
@@ -83,6 +88,32 @@ void TestUrlDownload::chunkSize()
     QFETCH(int, requested);
     QFETCH(int, used);
     QCOMPARE(UrlDownload::effectiveChunkSize(requested), used);
+}
+
+void TestUrlDownload::readPlan_data()
+{
+    QTest::addColumn<qint64>("contentLength");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<qint64>("delivered");
+    QTest::addColumn<QList<int>>("reads");
+
+    QTest::newRow("known length, whole") << qint64(5000) << 2048 << qint64(5000) << QList<int>{2048, 2048, 904};
+    QTest::newRow("exact chunks") << qint64(4096) << 2048 << qint64(4096) << QList<int>{2048, 2048};
+    QTest::newRow("small chunk becomes 1024") << qint64(3000) << 100 << qint64(3000) << QList<int>{1024, 1024, 952};
+    QTest::newRow("body ends early") << qint64(100000) << 2048 << qint64(2500) << QList<int>{2048, 452};
+    QTest::newRow("bytes past the length") << qint64(10) << 2048 << qint64(50) << QList<int>{10};
+    QTest::newRow("length 0") << qint64(0) << 2048 << qint64(0) << QList<int>{};
+    QTest::newRow("unknown length") << qint64(-1) << 2048 << qint64(3000) << QList<int>{2048, 952};
+    QTest::newRow("nothing arrived") << qint64(-1) << 2048 << qint64(0) << QList<int>{};
+}
+
+void TestUrlDownload::readPlan()
+{
+    QFETCH(qint64, contentLength);
+    QFETCH(int, chunk);
+    QFETCH(qint64, delivered);
+    QFETCH(QList<int>, reads);
+    QCOMPARE(UrlDownload::readPlan(contentLength, chunk, delivered), reads);
 }
 
 void TestUrlDownload::reads_data()
@@ -183,7 +214,7 @@ void TestUrlDownload::unreachableGivesEmpty()
 
 void TestUrlDownload::silenceEndsWithWhatArrived()
 {
-    net::setTimeLimitForTesting(400);
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(400);
     TestResponse silent;
     silent.neverAnswer = true;
     m_server->setResponse("/silent", silent);
@@ -293,6 +324,36 @@ void TestUrlDownload::eventsFlowDuringSlowDownload()
     timer.start(5);
     QCOMPARE(GetUrlBytes(m_server->baseUrl() + u"/slow"_s, 2048), slow.body);
     QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
+}
+
+// A page that passes a cap is a failed download: empty bytes, never the part
+// that arrived.
+void TestUrlDownload::capsEndTheDownload_data()
+{
+    QTest::addColumn<TestResponse>("response");
+
+    // One byte at a time, each well within the silence limit.
+    TestResponse drip;
+    drip.body = QByteArray(100, 'd');
+    drip.dripMs = 100;
+    QTest::newRow("drips past the total time") << drip;
+    TestResponse endless;
+    endless.body = QByteArray(4 * 1024 * 1024, 'e');
+    endless.length = TestResponse::Length::Omit;
+    QTest::newRow("body past the byte cap") << endless;
+    TestResponse announced;
+    announced.body = QByteArray(100, 'a');
+    announced.length = TestResponse::Length::Custom;
+    announced.customLength = "100000000"; // announces more than the cap
+    QTest::newRow("length past the byte cap") << announced;
+}
+
+void TestUrlDownload::capsEndTheDownload()
+{
+    QFETCH(TestResponse, response);
+    const net::ScopedLimits caps(net::Transfer::Page, {.silenceMs = 1000, .totalMs = 1000, .maxBytes = 64 * 1024});
+    m_server->setResponse("/page", response);
+    QCOMPARE(fetch(m_server->baseUrl() + u"/page"_s), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestUrlDownload)

@@ -1,4 +1,3 @@
-#include "net/cls_threadpg.h"
 #include "net/netpolicy.h"
 #include "search/engines.h"
 #include "search/resultparsers.h"
@@ -6,6 +5,7 @@
 #include "testserver.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void postsOfEachEngine();
     void postsAllEnginesAtOnce();
     void cookieStaysFixed();
+    void searchesShareOneManager();
     void rowsGroupedByEngine_data();
     void rowsGroupedByEngine();
     void answersOfAnyKind_data();
@@ -173,6 +175,7 @@ private Q_SLOTS:
     void cancelStopsEverything();
     void destroyedFromSlot();
     void destroyedWhileParsing();
+    void failingParseGivesNoRows();
 
 private:
     void serve(int engine, const TestResponse &response);
@@ -192,7 +195,6 @@ void TestSearchDriver::init()
 {
     m_server.clearResponses();
     m_server.clearRequests();
-    net::setTimeLimitForTesting(30'000);
 }
 
 void TestSearchDriver::cleanup()
@@ -290,6 +292,21 @@ void TestSearchDriver::postsAllEnginesAtOnce()
     QVERIFY(recorder.events.isEmpty());
     QVERIFY(driver.isRunning());
     driver.cancel();
+}
+
+// A driver makes its access manager once; every search goes through it.
+void TestSearchDriver::searchesShareOneManager()
+{
+    serveFixtures();
+    SearchDriver driver;
+    const QList<QNetworkAccessManager *> managers = driver.findChildren<QNetworkAccessManager *>();
+    QCOMPARE(managers.size(), 1);
+    for (int i = 0; i < 2; ++i) {
+        Recorder recorder(&driver);
+        driver.GlobalSearch(u"地球"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
+        QCOMPARE(driver.findChildren<QNetworkAccessManager *>(), managers);
+    }
 }
 
 // Whatever cookies the engines hand out, every post carries the one fixed
@@ -427,7 +444,7 @@ void TestSearchDriver::deadEngineDoesNotHoldBackOthers()
 // A silent engine ends the search when its time is up, with no rows.
 void TestSearchDriver::deadEngineTimesOut()
 {
-    net::setTimeLimitForTesting(500);
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(500);
     serveFixtures();
     TestResponse silent;
     silent.neverAnswer = true;
@@ -574,6 +591,33 @@ void TestSearchDriver::destroyedWhileParsing()
     driver.reset();
     QTest::qWait(500);
     QCOMPARE(recorder.finishedCount(), 0);
+}
+
+// A background parse that runs out of memory counts as a failed answer; the
+// search goes on and ends as usual, and the next search is unharmed.
+void TestSearchDriver::failingParseGivesNoRows()
+{
+    serveFixtures();
+    const QByteArray big = pageOf(1, u"大页"_s, 20'000);
+    QVERIFY(big.size() >= SearchDriver::kBackgroundParseBytes);
+    serve(1, TestResponse::html(big));
+    SearchDriver driver;
+    driver.setPageParser([](int engine, const QString &page) {
+        if (engine == 1)
+            throw std::bad_alloc();
+        return parseResultPage(engine, page);
+    });
+    Recorder recorder(&driver);
+    driver.GlobalSearch(u"大页"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
+    checkCompleteSearch(recorder, {fixtureRows(0), Rows{}, fixtureRows(2), fixtureRows(3)});
+
+    driver.setPageParser({});
+    Recorder again(&driver);
+    driver.GlobalSearch(u"大页"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(again.finishedCount(), 1, 20'000);
+    checkCompleteSearch(again, {fixtureRows(0), parseResultPage(1, QString::fromUtf8(big)), fixtureRows(2),
+                                fixtureRows(3)});
 }
 
 QTEST_GUILESS_MAIN(TestSearchDriver)

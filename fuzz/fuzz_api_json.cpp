@@ -1,0 +1,76 @@
+// The JSON answers of the collection API, search and detail, on any bytes;
+// and the synopsis reduction on any text.
+#include "sources/apidetail.h"
+#include "sources/apisearch.h"
+#include "sources/htmltext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include "fuzzcheck.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace sources;
+
+namespace {
+
+const QString kApi = u"http://api0.example/api.php/provide/vod/"_s;
+
+// The rows a plain reading of the list gives: one per item with an id.
+qsizetype referenceRowCount(const QJsonDocument &document)
+{
+    qsizetype n = 0;
+    const QJsonArray list = document.object().value(u"list"_s).toArray();
+    for (const QJsonValue &item : list) {
+        const QJsonValue id = item.toObject().value(u"vod_id"_s);
+        if ((id.isString() && !id.toString().trimmed().isEmpty()) || id.isDouble())
+            ++n;
+    }
+    return n;
+}
+
+void checkEntries(const QStringList &source)
+{
+    check(source.size() <= kMaxPlayEntries);
+    for (const QString &entry : source) {
+        const qsizetype dollar = entry.indexOf(u'$');
+        check(dollar > 0 && dollar + 1 < entry.size());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const SearchAnswer search = parseJsonSearch(bytes, kApi);
+    check(search.rows.size() <= kMaxAnswerRows);
+    check(search.pageCount >= 0);
+    if (!search.isApiAnswer()) {
+        check(search.rows.isEmpty() && search.pageCount == 1 && !search.truncated);
+    } else {
+        const qsizetype expected = referenceRowCount(QJsonDocument::fromJson(bytes));
+        check(search.rows.size() == qMin(expected, kMaxAnswerRows));
+        check(search.truncated == (expected > kMaxAnswerRows));
+    }
+    for (const ResultRow &row : search.rows)
+        check(row.link.startsWith(kApi + u"?ac=videolist&ids="_s) && row.link.size() > kApi.size() + 18);
+
+    const DetailAnswer detail = parseJsonDetail(bytes);
+    checkEntries(detail.page.source1);
+    checkEntries(detail.page.source2);
+    if (!detail.isApiAnswer())
+        check(detail.title.isEmpty() && detail.page == DetailPage{});
+    if (dialectOfAnswer(bytes) == SourceType::Json)
+        check(parseApiDetail(bytes).page == detail.page);
+
+    // The synopsis reduction only ever drops and shortens.
+    const QString text = QString::fromUtf8(bytes);
+    const QString plain = htmlToPlainText(text);
+    check(plain.size() <= text.size());
+    check(!plain.contains(u"\n\n"_s) && plain == plain.trimmed());
+    return 0;
+}

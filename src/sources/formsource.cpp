@@ -1,7 +1,7 @@
 #include "formsource.h"
 
 #include "detail/detailparsers.h"
-#include "net/charset.h"
+#include "text/charset.h"
 #include "search/engines.h"
 #include "search/resultparsers.h"
 #include "text/urlencode.h"

@@ -1,4 +1,4 @@
-#include "net/charset.h"
+#include "text/charset.h"
 #include "text/urlencode.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Reading the favourites file and building playlist entries, on any bytes.
 #include "library/favourites.h"
 #include "library/playlist.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 
 #include <QFile>
 #include <QString>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(input);
     }
-    const QString text = Mod_Config::ReadTextFile(favourites::filePath(dir.path()));
+    const QString text = textfile::ReadTextFile(favourites::filePath(dir.path()));
     const auto rows = favourites::readFavourites(dir.path());
     // Every kept line is shown as one row; nothing is hidden.
     check(rows.has_value() == !text.isEmpty());

@@ -1,22 +1,12 @@
 #include "detail/detailparsers.h"
 
+#include "fixtures.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MORLAVI_FIXTURES) + u"/detail/"_s + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
-} // namespace
 
 class TestDetailParsers : public QObject
 {
@@ -181,7 +171,7 @@ void TestDetailParsers::fixtures()
     QFETCH(QStringList, source1);
     QFETCH(QStringList, source2);
 
-    const DetailPage page = parseDetailPage(engine, fixture(file));
+    const DetailPage page = parseDetailPage(engine, fixtures::text(u"detail/"_s + file));
     QCOMPARE(page.posterUrl, poster);
     QCOMPARE(page.synopsis, synopsis);
     QCOMPARE(page.source1, source1);
@@ -191,8 +181,8 @@ void TestDetailParsers::fixtures()
 void TestDetailParsers::fullWidthColons()
 {
     // The headings of the samples carry U+FF1A, as the sites write them.
-    QVERIFY(fixture(u"engine2.html"_s).contains(u"<h3>来源\uFF1A131zy</h3>"_s));
-    QVERIFY(fixture(u"engine3.html"_s).contains(u"<h3>播放类型\uFF1Ackm3u8</h3>"_s));
+    QVERIFY(fixtures::text(u"detail/engine2.html"_s).contains(u"<h3>来源\uFF1A131zy</h3>"_s));
+    QVERIFY(fixtures::text(u"detail/engine3.html"_s).contains(u"<h3>播放类型\uFF1Ackm3u8</h3>"_s));
     const QString page = u"<h3>来源\uFF1A131zy</h3><ul><input type=checked=\"\" />a$1</li></ul>"_s;
     QCOMPARE(parseDetailPage2(page).source1, QStringList{u"a$1"_s});
 }
@@ -211,7 +201,7 @@ void TestDetailParsers::dispatch()
 {
     QFETCH(int, engine);
     QFETCH(QString, file);
-    const QString text = fixture(file);
+    const QString text = fixtures::text(u"detail/"_s + file);
     DetailPage (*const parsers[])(QStringView) = {parseDetailPage0, parseDetailPage1,
                                                   parseDetailPage2, parseDetailPage3};
     QCOMPARE(parseDetailPage(engine, text), parsers[engine](text));

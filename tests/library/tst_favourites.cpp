@@ -1,12 +1,12 @@
 #include "library/favourites.h"
 
+#include "filebytes.h"
 #include "filesizelimit.h"
+#include "resultrowstring.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "filebytes.h"
-
 #include <QTest>
 #include <QThread>
 
@@ -16,12 +16,6 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-
-char *toString(const ResultRow &row)
-{
-    return QTest::toString(row.recordLine());
-}
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "library/playlist.h"
 
+#include "filebytes.h"
 #include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "filebytes.h"
-
 #include <QTest>
 
 #include <memory>

@@ -2,18 +2,13 @@
 #include "search/resultparsers.h"
 #include "text/getbetween.h"
 
-#include <QFile>
+#include "fixtures.h"
+#include "resultrowstring.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-// Readable failure messages for rows.
-char *toString(const ResultRow &row)
-{
-    return QTest::toString(u"{"_s + row.name + u" | "_s + row.category + u" | "_s + row.updateTime + u" | "_s
-                           + row.link + u"}"_s);
-}
 
 namespace {
 
@@ -22,14 +17,6 @@ using Rows = QList<ResultRow>;
 ResultRow row(const QString &name, const QString &category, const QString &updateTime, const QString &link)
 {
     return ResultRow{name, category, updateTime, link};
-}
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MORLAVI_FIXTURES "/search/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
 }
 
 const QString kSite0 = u"http://zy0.example"_s;
@@ -201,7 +188,7 @@ void TestResultParsers::fixtures()
     QFETCH(int, engine);
     QFETCH(QString, file);
     QFETCH(Rows, expected);
-    const Rows rows = parseResultPage(engine, fixture(file));
+    const Rows rows = parseResultPage(engine, fixtures::text(u"search/"_s + file));
     QCOMPARE(rows, expected);
     for (const ResultRow &r : rows)
         QCOMPARE(GetEngineIndex(r.link), engine);
@@ -405,7 +392,7 @@ void TestResultParsers::truncatedPagesGiveFewerRows()
 {
     QFETCH(int, engine);
     QFETCH(QString, file);
-    const QString page = fixture(file);
+    const QString page = fixtures::text(u"search/"_s + file);
     const qsizetype whole = parseResultPage(engine, page).size();
     const QString site = siteAddress(engine);
     for (qsizetype length = 0; length <= page.size(); ++length) {
@@ -524,7 +511,7 @@ void TestResultParsers::agreesWithPlainCutting()
     }
     // And the sample pages.
     for (int engine = 0; engine < kEngineCount; ++engine) {
-        const QString page = fixture(u"engine%1.html"_s.arg(engine));
+        const QString page = fixtures::text(u"search/engine%1.html"_s.arg(engine));
         const Rows reference = engine == 0 ? referenceTablePage(page)
                                            : referenceListPage(page, siteAddress(engine),
                                                                engine == 3 ? NameStep::Engine3 : NameStep::Plain);

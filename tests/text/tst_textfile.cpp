@@ -1,12 +1,12 @@
 #include "text/textfile.h"
 
+#include "filebytes.h"
 #include "filesizelimit.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "filebytes.h"
-
 #include <QTest>
 
 #include <memory>
@@ -226,7 +226,7 @@ void TestTextFile::saveResourceWritesBytes()
 {
     const QString path = m_dir->filePath(u"Skin.she"_s);
     QVERIFY(textfile::SaveResource(path, 102));
-    const QByteArray expected = readBytes(QDir::cleanPath(QStringLiteral(MORLAVI_FIXTURES "/../../resources/skin/Skin.she")));
+    const QByteArray expected = readBytes(fixtures::sourcePath(u"resources/skin/Skin.she"_s));
     QVERIFY(!expected.isEmpty());
     QCOMPARE(readBytes(path), expected);
 }

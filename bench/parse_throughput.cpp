@@ -129,6 +129,6 @@ int main()
            }, kItems));
     report(out, "parse_throughput_table", ratioOf(table, [](const QString &page) {
                return ParseTablePage(page);
-           }, kItems + 1));
+           }, kItems));
     return 0;
 }

@@ -58,7 +58,9 @@ void TestSamplePages::detailPagesReadBack_data()
 void TestSamplePages::detailPagesReadBack()
 {
     QFETCH(int, engine);
-    samplepages::Detail detail{u"西游记"_s, u"http://zy1.example/poster/1.png"_s, u"唐僧师徒四人西天取经。"_s,
+    samplepages::Detail detail{u"西游记"_s,
+                               u"http://zy1.example/poster/1.png"_s,
+                               u"唐僧师徒四人西天取经。"_s,
                                {u"第01集$https://v.example/1"_s, u"第02集$https://v.example/2"_s},
                                {u"第01集$https://m3u8.example/1/index.m3u8"_s}};
     const DetailPage page = parseDetailPage(engine, samplepages::detailPage(engine, detail));
@@ -71,12 +73,11 @@ void TestSamplePages::detailPagesReadBack()
 
 void TestSamplePages::paddedPageComesCloseToItsSize()
 {
-    const QString page = samplepages::paddedPage(samplepages::searchHead(2), samplepages::searchTail(2), 100,
-                                                 200'000, [](int i, const QString &pad) {
-                                                     return samplepages::searchItem(
-                                                         2, {u"名"_s + QString::number(i), u"类"_s, u"时"_s,
-                                                             u"/d/"_s + QString::number(i), pad});
-                                                 });
+    const QString page = samplepages::paddedPage(
+        samplepages::searchHead(2), samplepages::searchTail(2), 100, 200'000, [](int i, const QString &pad) {
+            return samplepages::searchItem(
+                2, {u"名"_s + QString::number(i), u"类"_s, u"时"_s, u"/d/"_s + QString::number(i), pad});
+        });
     QVERIFY(qAbs(page.toUtf8().size() - 200'000) < 200);
     const QList<ResultRow> rows = parseResultPage(2, page);
     QCOMPARE(rows.size(), 100);

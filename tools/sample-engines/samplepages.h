@@ -15,10 +15,10 @@ namespace samplepages {
 // One hit of a search answer.
 struct Hit
 {
-    QString name;       // the link text; engine 0 may hold a <font color="red"> highlight
+    QString name; // the link text; engine 0 may hold a <font color="red"> highlight
     QString category;
     QString updateTime;
-    QString detailPath; // the link as the page holds it (relative to the site)
+    QString detailPath;   // the link as the page holds it (relative to the site)
     QString padding = {}; // filler inside an empty element at the start of the item
 };
 

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void detailPagesReadBack();
     void paddedPageComesCloseToItsSize();
     void sampleSiteFindsTheSuggestedKeyword();
+    void sampleSiteReadsFormBodies();
 };
 
 void TestSamplePages::searchPagesReadBack_data()
@@ -93,6 +94,19 @@ void TestSamplePages::sampleSiteFindsTheSuggestedKeyword()
         QVERIFY(rows.first().name.contains(u"西游记"_s));
         QCOMPARE(GetEngineIndex(rows.first().link), engine);
     }
+}
+
+// The sample site reads the keyword of a form body, blanks and escapes included.
+void TestSamplePages::sampleSiteReadsFormBodies()
+{
+    RecordedRequest request;
+    request.method = "POST";
+    request.host = u"zy2.example"_s;
+    request.path = "/index.php?m=vod-search";
+    request.body = "wd=xiyouji+dasheng&submit=search";
+    const QList<ResultRow> rows = parseResultPage(2, QString::fromUtf8(samplesite::sampleSiteAnswer(request).body));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().name, u"西游记之大圣归来"_s);
 }
 
 QTEST_APPLESS_MAIN(TestSamplePages)

@@ -163,6 +163,8 @@ TestResponse sampleSiteAnswer(const RecordedRequest &request)
         const qsizetype amp = wd.indexOf('&');
         if (amp >= 0)
             wd.truncate(amp);
+        // A form body: "+" is a blank, %XX a byte.
+        wd.replace('+', ' ');
         return TestResponse::html(searchPage(engine, QString::fromUtf8(QByteArray::fromPercentEncoding(wd))));
     }
     static const QRegularExpression detail(u"^(?:/vod/detail/|/\\?m=vod-detail-id-)(\\d+)\\.html$"_s);

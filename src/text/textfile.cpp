@@ -140,6 +140,7 @@ Expected<void> WriteTextFile(const QString &filePath, const QString &text, Write
         // reach the file after it has been cut back.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};
+        // The size right before this write: a cut-back never goes below it.
         const qint64 before = file.size();
         const bool written = file.write(bytes) == bytes.size() && file.flush();
         if (!written) {

@@ -23,9 +23,12 @@ QString ReadTextFile(const QString &filePath);
 
 enum WriteMode { Replace = 0, Append = 1 };
 
-// Writes `text` followed by CR LF to `filePath`. Replace swaps the whole file in one step,
-// so a failed write leaves the old file whole; Append only ever adds at the
-// end and leaves the existing content as it was when the write fails.
+// Writes `text` followed by CR LF to `filePath`. Replace swaps the whole file
+// in one step, so a failed write leaves the old file whole. Append only ever
+// adds at the end; when the write fails, the file is cut back to the size it
+// had right before this write, never shorter. (A caller whose file other
+// processes append to as well holds a lock around the write, as the
+// favourites do.)
 Expected<void> WriteTextFile(const QString &filePath, const QString &text, WriteMode mode);
 
 // Writes the program's data resource of type "CUSTOM" with number

@@ -1,5 +1,6 @@
 #include "benchkit.h"
 
+#include "samplepages.h"
 #include "samplesite.h"
 #include "platform/platform.h"
 #include "search/engines.h"
@@ -19,23 +20,6 @@ namespace bench {
 
 namespace {
 
-// Builds head + items + tail, padding each item with blanks inside an empty
-// element so that the whole page, encoded as UTF-8, comes close to `bytes`.
-template <typename ItemOf>
-QByteArray paddedPage(const QString &head, const QString &tail, int items, qsizetype bytes, ItemOf itemOf)
-{
-    const qsizetype fixedBytes = head.toUtf8().size() + tail.toUtf8().size();
-    const qsizetype perItem = items > 0 ? (bytes - fixedBytes) / items : 0;
-    QString page = head;
-    page.reserve(bytes);
-    for (int i = 0; i < items; ++i) {
-        const qsizetype bare = itemOf(i, QString()).toUtf8().size();
-        page += itemOf(i, QString(qMax<qsizetype>(0, perItem - bare), u' '));
-    }
-    page += tail;
-    return page.toUtf8();
-}
-
 QString detailPath(int id)
 {
     return u"/?m=vod-detail-id-%1.html"_s.arg(id);
@@ -45,71 +29,46 @@ QString detailPath(int id)
 
 QByteArray bigSearchPage(int engine, int hits, qsizetype bytes)
 {
-    if (engine == 0) {
-        const QString head = u"<html><head><meta charset=\"utf-8\"><title>搜索结果</title></head><body>\n"
-                             "<!--影片列表开始-->\n<table>\n<tr><th>影片名称</th><th>影片类别</th><th>播放类型</th>"
-                             "<th>影片大小</th><th>更新时间</th></tr>\n"_s;
-        const QString tail = u"</table>\n<!--影片列表结束-->\n</body></html>\n"_s;
-        return paddedPage(head, tail, hits, bytes, [](int i, const QString &pad) -> QString {
-            const QString n = QString::number(i + 1);
-            return u"<tr class=\"row\"><td class=\"l\">"_s + pad + u"<a href=\""_s + detailPath(i + 1)
-                   + u"\" target=\"_blank\">流浪<font color=\"red\">地球</font>第"_s + n
-                   + u"部</a></td><td><a href=\"/?m=vod-type-id-5.html\" target=\"_blank\">科幻片</a></td>"
-                     "<td>m3u8</td><td>1.2G</td><td class=\"t\">2024-05-"_s
-                   + QString::number(10 + i % 20) + u"</td></tr>\n"_s;
-        });
-    }
-    const QString head = u"<html><head><meta charset=\"utf-8\"><title>搜索结果</title></head><body>\n"
-                         "<div class=\"xing_vb\"><ul>\n"
-                         "<li><span class=\"tt\"></span><span class=\"xing_vb1\">影片名称</span>"
-                         "<span class=\"xing_vb2\">影片类别</span><span class=\"xing_vb3\">更新时间</span></li>\n"_s;
-    const QString tail = u"</ul></div>\n<div class=\"pages\">共1页</div>\n</body></html>\n"_s;
-    return paddedPage(head, tail, hits, bytes, [engine](int i, const QString &pad) -> QString {
+    const auto itemOf = [engine](int i, const QString &pad) -> QString {
         const QString n = QString::number(i + 1);
-        const QString name = engine == 3 ? u"庆余年&nbsp;第二季 第"_s + n + u"集"_s : u"庆余年第二季 第"_s + n + u"集"_s;
-        return u"<li><span class=\"tt\">"_s + pad + u"</span><span class=\"xing_vb4\"><a href=\""_s
-               + detailPath(engine * 100'000 + i + 1) + u"\" target=\"_blank\">"_s + name
-               + u"</a></span><span class=\"xing_vb5\">国产剧</span><span class=\"xing_vb6\">2024-05-"_s
-               + QString::number(10 + i % 20) + u"</span></li>\n"_s;
-    });
+        samplepages::Hit hit;
+        hit.padding = pad;
+        hit.updateTime = u"2024-05-"_s + QString::number(10 + i % 20);
+        if (engine == 0) {
+            hit.name = u"流浪<font color=\"red\">地球</font>第"_s + n + u"部"_s;
+            hit.category = u"科幻片"_s;
+            hit.detailPath = detailPath(i + 1);
+        } else {
+            hit.name = engine == 3 ? u"庆余年&nbsp;第二季 第"_s + n + u"集"_s : u"庆余年第二季 第"_s + n + u"集"_s;
+            hit.category = u"国产剧"_s;
+            hit.detailPath = detailPath(engine * 100'000 + i + 1);
+        }
+        return samplepages::searchItem(engine, hit);
+    };
+    return samplepages::paddedPage(samplepages::searchHead(engine), samplepages::searchTail(engine), hits, bytes,
+                                   itemOf)
+        .toUtf8();
 }
 
 QByteArray bigDetailPage(int engine, int entriesPerSource, qsizetype bytes)
 {
-    QString head1, head2, synopsis;
-    if (engine == 2) {
-        synopsis = u"<div class=\"intro\"><!--介绍开始-->%1<!--介绍结束--></div>\n"_s;
-        head1 = u"<h3>来源：131zy</h3>"_s;
-        head2 = u"<h3>来源：131m3u8</h3>"_s;
-    } else if (engine == 3) {
-        synopsis = u"<!-- 开始 --><div class=\"vodplayinfo\">%1</div><!-- 结束 -->\n"_s;
-        head1 = u"<h3>播放类型：kuyun</h3>"_s;
-        head2 = u"<h3>播放类型：ckm3u8</h3>"_s;
-    } else {
-        synopsis = u"<div class=\"vodplayinfo\"><span style=\"font-size:12px\">%1</span></div>\n"_s;
-        head1 = u"<h3><span>kuyun</span></h3>"_s;
-        head2 = u"<h3><span>ckm3u8</span></h3>"_s;
-    }
-    const QString site = siteAddress(engine);
-    const QString head = u"<html><head><meta charset=\"utf-8\"><title>庆余年</title></head><body>\n"
-                         "<div class=\"vodImg\"><img class=\"lazy\" src=\""_s
-                         + site + u"/poster/1.gif\" alt=\"庆余年\" /></div>\n"_s
-                         + synopsis.arg(u"范闲历经家族、江湖、庙堂的种种考验与锤炼，书写了精彩人生。"_s);
-    const QString middle = u"</ul>\n"_s + head2 + u"\n<ul>\n"_s;
-    const QString tail = u"</ul>\n</body></html>\n"_s;
+    samplepages::Detail detail;
+    detail.title = u"庆余年"_s;
+    detail.posterUrl = siteAddress(engine) + u"/poster/1.gif"_s;
+    detail.synopsis = u"范闲历经家族、江湖、庙堂的种种考验与锤炼，书写了精彩人生。"_s;
+    const QString middle = samplepages::detailMiddle(engine);
     const int items = 2 * entriesPerSource;
-    return paddedPage(head + head1 + u"\n<ul>\n"_s, tail, items, bytes - middle.toUtf8().size(),
-                      [&](int i, const QString &pad) -> QString {
-                          const bool m3u8 = i >= entriesPerSource;
-                          const int episode = (m3u8 ? i - entriesPerSource : i) + 1;
-                          const QString address =
-                              m3u8 ? u"https://m3u8.zy%1.example/20240516/%2/index.m3u8"_s.arg(engine).arg(episode)
-                                   : u"https://v.zy%1.example/share/%2"_s.arg(engine).arg(episode);
-                          const QString entry = u"第%1集$"_s.arg(episode, 5, 10, QLatin1Char('0')) + address;
-                          return (i == entriesPerSource ? middle : QString())
-                                 + u"<li><input type=\"checkbox\" name=\"copy_sel\" value=\""_s + address + pad
-                                 + u"\" checked=\"\" />"_s + entry + u"</li>\n"_s;
-                      });
+    const auto itemOf = [&](int i, const QString &pad) -> QString {
+        const bool m3u8 = i >= entriesPerSource;
+        const int episode = (m3u8 ? i - entriesPerSource : i) + 1;
+        const QString address = m3u8 ? u"https://m3u8.zy%1.example/20240516/%2/index.m3u8"_s.arg(engine).arg(episode)
+                                     : u"https://v.zy%1.example/share/%2"_s.arg(engine).arg(episode);
+        const QString entry = u"第%1集$"_s.arg(episode, 5, 10, QLatin1Char('0')) + address;
+        return (i == entriesPerSource ? middle : QString()) + samplepages::detailEntry(engine, entry, pad);
+    };
+    return samplepages::paddedPage(samplepages::detailHead(engine, detail), samplepages::detailTail(engine), items,
+                                   bytes - middle.toUtf8().size(), itemOf)
+        .toUtf8();
 }
 
 TestServer::Handler bigSiteHandler()

@@ -6,6 +6,7 @@
 // parse time ends when the rows are there; freeing them is not counted.
 
 #include "platform/platform.h"
+#include "samplepages.h"
 #include "search/engines.h"
 #include "search/resultparsers.h"
 
@@ -22,7 +23,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr qsizetype kPageBytes = 5 * 1024 * 1024;
-constexpr int kItems = 20'000;
+// As many hits as one answer may give: the parsers stop at that cap.
+constexpr int kItems = int(kMaxRowsPerAnswer);
 constexpr int kRuns = 5;
 constexpr int kRepetitions = 5;
 constexpr double kGoal = 4.0;
@@ -31,55 +33,26 @@ constexpr QStringView kAbsentMarker = u"xing_vb9\">";
 // Where results go that nobody reads, so that the work is not left out.
 volatile qsizetype g_sink = 0;
 
-// Pads each item with spaces inside an empty span so that the whole page,
-// encoded as UTF-8, comes close to kPageBytes.
-QString buildPage(const QString &head, const QString &tail, const auto &itemOf)
+// One engine's answer of kItems hits, padded to about kPageBytes.
+QString bigPage(int engine)
 {
-    const qsizetype fixedBytes = head.toUtf8().size() + tail.toUtf8().size();
-    const qsizetype perItem = (kPageBytes - fixedBytes) / kItems;
-    QString page = head;
-    page.reserve(kPageBytes);
-    for (int i = 0; i < kItems; ++i) {
-        const QString bare = itemOf(i, QString());
-        const qsizetype pad = qMax<qsizetype>(0, perItem - bare.toUtf8().size());
-        page += itemOf(i, QString(pad, u' '));
-    }
-    page += tail;
-    return page;
-}
-
-QString listPage()
-{
-    const QString head = u"<html><head><meta charset=\"utf-8\"><title>搜索结果</title></head><body>\n"
-                         "<div class=\"xing_vb\"><ul>\n"
-                         "<li><span class=\"tt\"></span><span class=\"xing_vb1\">影片名称</span>"
-                         "<span class=\"xing_vb2\">影片类别</span><span class=\"xing_vb3\">更新时间</span></li>\n"_s;
-    const QString tail = u"</ul></div>\n<div class=\"pages\">共20000条 <a href=\"/?page=2\">下一页</a></div>\n"
-                         "</body></html>\n"_s;
-    return buildPage(head, tail, [](int i, const QString &pad) -> QString {
-        const QString n = QString::number(i);
-        const QString time = i % 3 == 0 ? u"<span class=\"xing_vb7\">2024-05-16</span>"_s
-                                        : u"<span class=\"xing_vb6\">2024-04-0"_s + QString::number(i % 9 + 1)
-                                              + u"</span>"_s;
-        return u"<li><span class=\"tt\">"_s + pad + u"</span><span class=\"xing_vb4\"><a href=\"/?m=vod-detail-id-"_s
-               + n + u".html\" target=\"_blank\">庆余年第二季 第"_s + n + u"集</a></span>"
-               "<span class=\"xing_vb5\">国产剧</span>"_s + time + u"</li>\n"_s;
-    });
-}
-
-QString tablePage()
-{
-    const QString head = u"<html><head><meta charset=\"utf-8\"><title>搜索结果</title></head><body>\n<table>\n"
-                         "<!--影片列表开始-->\n<tr class=\"head\"><td>影片名称</td><td>影片类别</td><td>播放器</td>"
-                         "<td>大小</td><td>更新时间</td></tr>\n"_s;
-    const QString tail = u"<!--影片列表结束-->\n</table>\n</body></html>\n"_s;
-    return buildPage(head, tail, [](int i, const QString &pad) -> QString {
-        const QString n = QString::number(i);
-        return u"<tr class=\"row\"><td class=\"l\">"_s + pad + u"<a href=\"/?m=vod-detail-id-"_s + n
-               + u".html\" target=\"_blank\">流浪<font color=\"red\">地球</font>第"_s + n
-               + u"部</a></td><td><a href=\"/?m=vod-type-id-5.html\" target=\"_blank\">科幻片</a></td>"
-                 "<td>m3u8</td><td>1.2G</td><td class=\"t\">2024-05-16</td></tr>\n"_s;
-    });
+    return samplepages::paddedPage(samplepages::searchHead(engine), samplepages::searchTail(engine), kItems,
+                                   kPageBytes, [engine](int i, const QString &pad) -> QString {
+                                       const QString n = QString::number(i);
+                                       samplepages::Hit hit;
+                                       hit.detailPath = u"/?m=vod-detail-id-"_s + n + u".html"_s;
+                                       hit.padding = pad;
+                                       if (engine == 0) {
+                                           hit.name = u"流浪<font color=\"red\">地球</font>第"_s + n + u"部"_s;
+                                           hit.category = u"科幻片"_s;
+                                           hit.updateTime = u"2024-05-16"_s;
+                                       } else {
+                                           hit.name = u"庆余年第二季 第"_s + n + u"集"_s;
+                                           hit.category = u"国产剧"_s;
+                                           hit.updateTime = u"2024-04-0"_s + QString::number(i % 9 + 1);
+                                       }
+                                       return samplepages::searchItem(engine, hit);
+                                   });
 }
 
 // Processor time of this thread, so that other programs on a busy machine
@@ -147,14 +120,14 @@ void report(QTextStream &out, const char *name, double ratio)
 int main()
 {
     QTextStream out(stdout);
-    const QString list = listPage();
-    const QString table = tablePage();
+    const QString list = bigPage(1);
+    const QString table = bigPage(0);
     const QString site = siteAddress(1);
     report(out, "parse_throughput_list", ratioOf(list, [&](const QString &page) {
                return ParseListPage(page, site, NameStep::Plain);
            }, kItems));
     report(out, "parse_throughput_table", ratioOf(table, [](const QString &page) {
                return ParseTablePage(page);
-           }, kItems + 1));
+           }, kItems));
     return 0;
 }

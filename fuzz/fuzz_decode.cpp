@@ -1,6 +1,6 @@
 // BytesToText and the reading of text files on any bytes.
 #include "text/charset.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(input);
     }
-    const QString text = Mod_Config::ReadTextFile(path);
+    const QString text = textfile::ReadTextFile(path);
     // Lines are joined by CR LF: no CR stands alone in the result.
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == u'\r')
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     line.remove(u'\r');
     line.remove(QChar(0xFEFF));
     if (line.toUtf8() == input || !line.contains(QChar(0xFFFD))) {
-        check(Mod_Config::WriteTextFile(path, line, Mod_Config::Replace).has_value());
-        check(Mod_Config::ReadTextFile(path) == line);
+        check(textfile::WriteTextFile(path, line, textfile::Replace).has_value());
+        check(textfile::ReadTextFile(path) == line);
     }
     return 0;
 }

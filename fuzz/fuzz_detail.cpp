@@ -31,12 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         for (const QString &entry : detail.source2)
             check(entry.isEmpty() || page.contains(entry));
     }
-    // Engine 0: one entry per "value=" of the block, however many there are.
+    // Engine 0: one entry per "value=" of the block, up to the cap.
     const DetailPage zero = parseDetailPage0(page);
-    const QStringView block = getBetweenView(page, u"<!--前yjyun-->", u"<!--后yjyun-->");
-    check(zero.source1.size() == countOf(block, u"value="));
-    // Engines 1 to 3: one entry per check box of the block.
+    const qsizetype values = countOf(getBetweenView(page, u"<!--前yjyun-->", u"<!--后yjyun-->"), u"value=");
+    check(zero.source1.size() == qMin(values, kMaxEntriesPerSource));
+    check(!(values > kMaxEntriesPerSource) || zero.truncated);
+    // Engines 1 to 3: one entry per check box of the block, up to the cap.
     const DetailPage one = parseDetailPage1(page);
-    check(one.source2.size() == countOf(getBetweenView(page, u"ckm3u8</span>", u"</ul>"), u"<input type="));
+    const qsizetype boxes = countOf(getBetweenView(page, u"ckm3u8</span>", u"</ul>"), u"<input type=");
+    check(one.source2.size() == qMin(boxes, kMaxEntriesPerSource));
+    check(!(boxes > kMaxEntriesPerSource) || one.truncated);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Reading the favourites file and building playlist entries, on any bytes.
 #include "library/favourites.h"
 #include "library/playlist.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 
 #include <QFile>
 #include <QString>
@@ -18,24 +18,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(input);
     }
-    const QString text = Mod_Config::ReadTextFile(favourites::filePath(dir.path()));
+    const QString text = textfile::ReadTextFile(favourites::filePath(dir.path()));
     const auto rows = favourites::readFavourites(dir.path());
     // Every kept line is shown as one row; nothing is hidden.
     check(rows.has_value() == !text.isEmpty());
-    if (rows)
-        check(rows->size() == text.split(QStringLiteral("\r\n")).size());
+    if (rows) {
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        check(rows->size() == lines.size());
+        // A line of four pieces or more reads back into the same line, a name
+        // holding "--" included.
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (lines.at(k).count(QStringLiteral("--")) >= 3 && !lines.at(k).contains(QStringLiteral("---")))
+                check(rows->at(k).recordLine() == lines.at(k));
+        }
+    }
 
-    // A playlist entry is always three lines, numbered as asked.
-    QString entry = QString::fromUtf8(input.left(4096));
-    entry.remove(u'\r');
-    entry.remove(u'\n');
+    // A playlist entry is always three lines, numbered as asked, whatever
+    // line breaks its label and address hold.
+    const QString entry = QString::fromUtf8(input.left(4096));
+    QString label = entry.section(u'$', 0, 0);
+    label.replace(u'\r', u' ').replace(u'\n', u' ');
     const int number = int(size % 100000) + 1;
     const QString lines = MakeDplEntry(number, entry);
     check(lines.count(QStringLiteral("\r\n")) == 3);
     check(lines.endsWith(QStringLiteral("\r\n")));
     const QString n = QString::number(number);
     check(lines.startsWith(n + QStringLiteral("*file*")));
-    check(lines.contains(QStringLiteral("\r\n") + n + QStringLiteral("*title*") + entry.section(u'$', 0, 0)));
+    check(lines.contains(QStringLiteral("\r\n") + n + QStringLiteral("*title*") + label + QStringLiteral("\r\n")));
     check(lines.endsWith(n + QStringLiteral("*played*0\r\n")));
     return 0;
 }

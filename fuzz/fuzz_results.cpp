@@ -97,8 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                                             u"<li><span");
 
     for (int engine = 0; engine < kEngineCount; ++engine) {
-        const QList<ResultRow> rows = parseResultPage(engine, page);
-        check(rows.size() == (engine == 0 ? tableRows : listItems));
+        bool truncated = false;
+        const QList<ResultRow> rows = parseResultPage(engine, page, &truncated);
+        // At most the cap, and the flag says whether rows were left out.
+        const qsizetype items = engine == 0 ? tableRows : listItems;
+        check(rows.size() == qMin(items, kMaxRowsPerAnswer));
+        check(truncated == (items > kMaxRowsPerAnswer));
         const QString site = siteAddress(engine);
         for (const ResultRow &row : rows) {
             // Every link starts with its engine's site address and leads back to it.
@@ -122,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                     check(page.contains(row.name));
             }
         }
-        check(rows == (engine == 0 ? referenceTable(page) : referenceList(page, engine)));
+        check(rows == (engine == 0 ? referenceTable(page) : referenceList(page, engine)).mid(0, kMaxRowsPerAnswer));
     }
     check(parseResultPage(-1, page).isEmpty() && parseResultPage(kEngineCount, page).isEmpty());
     return 0;

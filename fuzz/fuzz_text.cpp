@@ -1,6 +1,6 @@
 // GetBetween, UrlEncodeUtf8 and CleanFileName on any text.
 #include "text/getbetween.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 #include "text/urlencode.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -55,15 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(cut.isEmpty() || text.contains(cut));
 
     const QString encoded = UrlEncodeUtf8(text);
+    // Only what a form body carries as it is, "+" and escapes.
     for (const QChar c : encoded)
-        check(c.unicode() < 128);
+        check((c.unicode() < 128 && c.isLetterOrNumber()) || QStringView(u"*-._+%").contains(c));
 
     QString name = text;
-    const QString cleaned = Mod_Config::CleanFileName(name);
+    const QString cleaned = textfile::CleanFileName(name);
     check(cleaned == name);
     for (const QChar c : cleaned)
         check(!QStringView(u"\\/:*?<>|\"").contains(c));
     QString again = cleaned;
-    check(Mod_Config::CleanFileName(again) == cleaned);
+    check(textfile::CleanFileName(again) == cleaned);
     return 0;
 }

@@ -16,12 +16,12 @@
 #include "library/copying.h"
 #include "library/favourites.h"
 #include "library/playlist.h"
-#include "net/charset.h"
+#include "text/charset.h"
 #include "net/netpolicy.h"
 #include "net/notice.h"
 #include "net/urldownload.h"
 #include "search/searchdriver.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -331,10 +331,10 @@ void FrmMain::prepareProgramFolder()
         QDir().mkdir(list);
     const QString library = programPath(u"SkinH.dll"_s);
     if (!QFileInfo::exists(library))
-        (void)Mod_Config::SaveResource(library, 101);
+        (void)textfile::SaveResource(library, 101);
     const QString skin = programPath(u"Skin.she"_s);
     if (!QFileInfo::exists(skin))
-        (void)Mod_Config::SaveResource(skin, 102);
+        (void)textfile::SaveResource(skin, 102);
 }
 
 void FrmMain::centreOnScreen()

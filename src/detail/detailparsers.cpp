@@ -1,6 +1,7 @@
 #include "detailparsers.h"
 
 #include "text/getbetween.h"
+#include "text/markerfind.h"
 
 #include <QFile>
 
@@ -54,10 +55,11 @@ QString posterOfListPage(QStringView page)
 void cutListSources(QStringView page, const ListEngine &engine, DetailPage &result)
 {
     const QString marker = entryMarker();
-    cutEntries(getBetweenView(page, engine.source1Start, kBlockEnd), kItemSeparator, marker,
-               kItemEnd, result.source1);
-    cutEntries(getBetweenView(page, engine.source2Start, kBlockEnd), kItemSeparator, marker,
-               kItemEnd, result.source2);
+    const bool cut1 = cutEntries(getBetweenView(page, engine.source1Start, kBlockEnd), kItemSeparator,
+                                 marker, kItemEnd, result.source1);
+    const bool cut2 = cutEntries(getBetweenView(page, engine.source2Start, kBlockEnd), kItemSeparator,
+                                 marker, kItemEnd, result.source2);
+    result.truncated = cut1 || cut2;
 }
 
 QString readEntryMarker()
@@ -75,19 +77,22 @@ QString readEntryMarker()
 
 } // namespace
 
-void cutEntries(QStringView block, QStringView separator, QStringView entryStart,
+bool cutEntries(QStringView block, QStringView separator, QStringView entryStart,
                 QStringView entryEnd, QStringList &source)
 {
     if (block.isEmpty() || separator.isEmpty())
-        return;
-    qsizetype at = block.indexOf(separator);
+        return false;
+    qsizetype at = findMarker(block, separator);
     while (at >= 0) {
+        if (source.size() >= kMaxEntriesPerSource)
+            return true;
         const qsizetype from = at + separator.size();
-        const qsizetype next = block.indexOf(separator, from);
+        const qsizetype next = findMarker(block, separator, from);
         const QStringView piece = next >= 0 ? block.sliced(from, next - from) : block.sliced(from);
         source.append(GetBetween(piece, entryStart, entryEnd));
         at = next;
     }
+    return false;
 }
 
 QString entryMarker()
@@ -102,10 +107,11 @@ DetailPage parseDetailPage0(QStringView page)
     const QStringView posterBlock = getBetweenView(page, kPosterBlockStart0, kPosterBlockEnd0);
     result.posterUrl = GetBetween(posterBlock, kPosterStart0, kQuote);
     result.synopsis = GetBetween(page, kSynopsisStart0, kSynopsisEnd0);
-    cutEntries(getBetweenView(page, kSource1Start0, kSource1End0), kSeparator0, kQuote, kQuote,
-               result.source1);
-    cutEntries(getBetweenView(page, kSource2Start0, kSource2End0), kSeparator0, kQuote, kQuote,
-               result.source2);
+    const bool cut1 = cutEntries(getBetweenView(page, kSource1Start0, kSource1End0), kSeparator0, kQuote,
+                                 kQuote, result.source1);
+    const bool cut2 = cutEntries(getBetweenView(page, kSource2Start0, kSource2End0), kSeparator0, kQuote,
+                                 kQuote, result.source2);
+    result.truncated = cut1 || cut2;
     return result;
 }
 

@@ -17,8 +17,9 @@
 // GetBetween(piece, entryStart, entryEnd) to `source` for every further
 // piece, also when that is empty. A block with n separators thus gives n
 // entries; an empty block, or one without the separator, gives none. An empty
-// separator never matches.
-void cutEntries(QStringView block, QStringView separator, QStringView entryStart,
+// separator never matches. The cutting stops once `source` holds
+// kMaxEntriesPerSource entries; true when entries were left out then.
+bool cutEntries(QStringView block, QStringView separator, QStringView entryStart,
                 QStringView entryEnd, QStringList &source);
 
 // The entry marker of engines 1 to 3, checked="" />: text 101 of the

@@ -1,7 +1,7 @@
 #include "favouriteedit.h"
 
 #include "favourites.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 #include "writefailure.h"
 
 #include <QFile>
@@ -127,18 +127,6 @@ bool isRecordLine(const QString &line)
     return line.count(u"--"_s) >= 3;
 }
 
-// The lock every writer of the favourites file holds: a lock file beside it.
-// Another program window writing at the same moment waits up to two seconds.
-Expected<std::unique_ptr<QLockFile>> lockFavourites(const QString &path)
-{
-    auto lock = std::make_unique<QLockFile>(path + u".lock"_s);
-    if (lock->tryLock(2000))
-        return lock;
-    if (lock->error() == QLockFile::LockFailedError)
-        return Failure{u"收藏夹正被另一个窗口修改，请稍后再试"_s};
-    return Failure{u"无法锁定收藏夹文件 histoy.dat：文件夹无法写入"_s};
-}
-
 } // namespace
 
 Expected<qsizetype> removeKept(const QString &programFolder, const QList<KeptHit> &hits)
@@ -147,9 +135,9 @@ Expected<qsizetype> removeKept(const QString &programFolder, const QList<KeptHit
     if (hits.isEmpty())
         return qsizetype(0);
     const QString path = filePath(programFolder);
-    const auto lock = lockFavourites(path);
-    if (!lock)
-        return Failure{what + u"："_s + lock.error().reason};
+    const FavouritesLock lock(path);
+    if (!lock.isLocked())
+        return Failure{what + u"："_s + lock.error()};
 
     const Expected<QByteArray> data = readAll(path, u"收藏夹文件 histoy.dat"_s);
     if (!data)
@@ -159,7 +147,7 @@ Expected<qsizetype> removeKept(const QString &programFolder, const QList<KeptHit
     QList<bool> removed(file.lines.size(), false);
     for (const KeptHit &hit : hits) {
         if (hit.line < 0 || hit.line >= file.lines.size()
-            || rowFromRecordLine(Mod_Config::decodeLine(file.lines.at(hit.line).text)) != hit.row)
+            || rowFromRecordLine(textfile::decodeLine(file.lines.at(hit.line).text)) != hit.row)
             return Failure{what + u"：收藏夹文件已被改动，请重新打开收藏夹"_s};
         removed[hit.line] = true;
     }
@@ -209,21 +197,21 @@ Expected<ImportCount> importKept(const QString &programFolder, const QString &so
         return incoming.error();
 
     const QString path = filePath(programFolder);
-    const auto lock = lockFavourites(path);
-    if (!lock)
-        return Failure{what + u"："_s + lock.error().reason};
+    const FavouritesLock lock(path);
+    if (!lock.isLocked())
+        return Failure{what + u"："_s + lock.error()};
     const Expected<QByteArray> data = readAll(path, u"收藏夹文件 histoy.dat"_s);
     if (!data)
         return data.error();
 
     QSet<QString> known;
     for (const RawLine &line : splitLines(data.value()).lines)
-        known.insert(Mod_Config::decodeLine(line.text));
+        known.insert(textfile::decodeLine(line.text));
 
     ImportCount count;
     QByteArray added;
     for (const RawLine &line : splitLines(incoming.value()).lines) {
-        const QString record = storedForm(Mod_Config::decodeLine(line.text));
+        const QString record = storedForm(textfile::decodeLine(line.text));
         if (!isRecordLine(record)) {
             ++count.notRecords;
         } else if (known.contains(record)) {

@@ -1,10 +1,11 @@
 #include "favourites.h"
 
-#include "text/mod_config.h"
+#include "text/textfile.h"
 #include "writefailure.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +60,33 @@ QString filePath(const QString &programFolder)
     return programFolder + u"/histoy.dat"_s;
 }
 
+QString lockPath(const QString &favouritesFile)
+{
+    return favouritesFile + u".lock"_s;
+}
+
+FavouritesLock::FavouritesLock(const QString &favouritesFile, std::chrono::milliseconds wait)
+    : m_lock(lockPath(favouritesFile))
+{
+    // A copy that ended without letting go leaves its lock behind; QLockFile
+    // takes such a lock over once its owner is gone.
+    if (m_lock.tryLock(wait))
+        return;
+    const QString lockName = QFileInfo(lockPath(favouritesFile)).fileName();
+    switch (m_lock.error()) {
+    case QLockFile::LockFailedError:
+        m_error = u"另一个程序正在写入收藏夹，请稍后再试"_s;
+        break;
+    case QLockFile::PermissionError:
+        m_error = u"无法建立锁文件 "_s + lockName + u"，文件夹 "_s
+                  + QFileInfo(QFileInfo(favouritesFile).absolutePath()).fileName() + u" 不可写"_s;
+        break;
+    default:
+        m_error = u"无法建立锁文件 "_s + lockName;
+        break;
+    }
+}
+
 QString storedForm(const QString &record)
 {
     QString stored = record;
@@ -74,13 +102,16 @@ AddResult addRecord(const QString &programFolder, const QString &currentRecord)
 
     const QString path = filePath(programFolder);
     const QString stored = storedForm(currentRecord);
+    const FavouritesLock lock(path);
+    if (!lock.isLocked())
+        return {AddOutcome::Failed, u"无法写入收藏夹文件 histoy.dat："_s + lock.error()};
     // Files and folders alike pass this test; a folder then reads as empty
     // and fails to be written.
-    if (QFileInfo::exists(path) && holdsLine(Mod_Config::ReadTextFile(path), stored))
+    if (QFileInfo::exists(path) && holdsLine(textfile::ReadTextFile(path), stored))
         return {AddOutcome::Nothing, {}};
 
     const QString text = lastLineIsOpen(path) ? u"\r\n"_s + stored : stored;
-    const Expected<void> written = Mod_Config::WriteTextFile(path, text, Mod_Config::Append);
+    const Expected<void> written = textfile::WriteTextFile(path, text, textfile::Append);
     if (!written) {
         return {AddOutcome::Failed,
                 u"无法写入收藏夹文件 histoy.dat："_s
@@ -94,7 +125,7 @@ std::optional<QList<ResultRow>> readFavourites(const QString &programFolder)
     const QString path = filePath(programFolder);
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const QString content = Mod_Config::ReadTextFile(path);
+    const QString content = textfile::ReadTextFile(path);
     if (content.isEmpty())
         return std::nullopt;
 
@@ -115,16 +146,24 @@ std::optional<QList<ResultRow>> readFavourites(const QString &programFolder)
 ResultRow rowFromRecordLine(const QString &line)
 {
     static constexpr QStringView separator = u"--";
+    // Where the pieces begin; each one ends two characters before the next
+    // begins, the last at the end of the line.
+    QList<qsizetype> starts{0};
+    for (qsizetype end = line.indexOf(separator); end >= 0; end = line.indexOf(separator, starts.last()))
+        starts.append(end + separator.size());
+    const auto piece = [&](qsizetype k) {
+        const qsizetype from = starts.at(k);
+        return k + 1 < starts.size() ? line.sliced(from, starts.at(k + 1) - separator.size() - from)
+                                     : line.sliced(from);
+    };
+
     ResultRow row;
     QString *const columns[] = {&row.name, &row.category, &row.updateTime, &row.link};
-    qsizetype pos = 0;
-    for (QString *column : columns) {
-        const qsizetype end = line.indexOf(separator, pos);
-        *column = line.mid(pos, end < 0 ? -1 : end - pos);
-        if (end < 0)
-            break;
-        pos = end + separator.size();
-    }
+    // A name holding "--" takes every piece before the last three.
+    const qsizetype nameEnd = qMax<qsizetype>(1, starts.size() - 3);
+    row.name = nameEnd < starts.size() ? line.first(starts.at(nameEnd) - separator.size()) : line;
+    for (qsizetype k = nameEnd, column = 1; k < starts.size() && column < 4; ++k, ++column)
+        *columns[column] = piece(k);
     return row;
 }
 

@@ -3,8 +3,10 @@
 #include "search/resultrow.h"
 
 #include <QList>
+#include <QLockFile>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // The favourites file "histoy.dat" in the program folder: one record line per
@@ -14,6 +16,29 @@ namespace favourites {
 
 // The favourites file of the program in `programFolder`.
 QString filePath(const QString &programFolder);
+
+// The lock file that every writer of the favourites file `favouritesFile`
+// holds while it writes: the file's path with ".lock" added.
+QString lockPath(const QString &favouritesFile);
+
+// Holds the lock of a favourites file for as long as it lives, so that two
+// running copies of the program never write the file at the same time. A lock
+// that another writer keeps is waited for up to `wait`; a lock that cannot be
+// had leaves isLocked() false and error() saying why.
+class FavouritesLock
+{
+public:
+    static constexpr std::chrono::milliseconds kWait{2000};
+
+    explicit FavouritesLock(const QString &favouritesFile, std::chrono::milliseconds wait = kWait);
+
+    bool isLocked() const { return m_lock.isLocked(); }
+    QString error() const { return m_error; }
+
+private:
+    QLockFile m_lock;
+    QString m_error;
+};
 
 // The record as it is written to and compared with the file: every CR and
 // every LF becomes a space, so one record always stays one line.
@@ -31,8 +56,10 @@ struct AddResult
     QString error;
 };
 
-// Keeps `currentRecord` (the record line of the hit opened last). The file is
-// read once to look for the record; a failed write leaves the file as it was.
+// Keeps `currentRecord` (the record line of the hit opened last). Under the
+// file's lock, the file is read once to look for the record and the record is
+// appended; a failed write leaves the file as it was, other writers' lines
+// included.
 AddResult addRecord(const QString &programFolder, const QString &currentRecord);
 
 // The kept hits, one row per line in file order; nothing when no file exists
@@ -40,8 +67,10 @@ AddResult addRecord(const QString &programFolder, const QString &currentRecord);
 std::optional<QList<ResultRow>> readFavourites(const QString &programFolder);
 
 // A favourites line as a result row: the pieces between "--" are name,
-// category, update time and link. Pieces after the fourth are not read;
-// missing pieces leave their columns empty.
+// category, update time and link; missing pieces leave their columns empty.
+// A line of more than four pieces was written for a name that holds "--":
+// the last three pieces are category, update time and link, and all before
+// them, joined by "--" again, are the name.
 ResultRow rowFromRecordLine(const QString &line);
 
 } // namespace favourites

@@ -1,7 +1,7 @@
 #include "m3uexport.h"
 
 #include "copying.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 #include "writefailure.h"
 
 #include <QFileInfo>
@@ -29,7 +29,7 @@ QString playlistText(const QStringList &entries)
 QString playlistPath(const QString &programFolder, const QString &title)
 {
     QString name = title;
-    Mod_Config::CleanFileName(name);
+    textfile::CleanFileName(name);
     // No file name can hold a NUL; left in, it would cut the path short.
     name.remove(QChar(u'\0'));
     return programFolder + u"/List/"_s + name + u".m3u8"_s;

@@ -1,19 +1,31 @@
 #include "playlist.h"
 
 #include "copying.h"
-#include "text/mod_config.h"
+#include "text/textfile.h"
 #include "writefailure.h"
 
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Every CR and every LF becomes a space, so that a value stays on its line.
+QString onOneLine(QString value)
+{
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+} // namespace
+
 QString MakeDplEntry(int number, const QString &entry)
 {
     const QString n = QString::number(number);
     const qsizetype dollar = entry.indexOf(u'$');
-    const QString label = dollar < 0 ? entry : entry.first(dollar);
-    const QString address = copying::playEntryAddress(entry).value_or(QString());
+    const QString label = onOneLine(dollar < 0 ? entry : entry.first(dollar));
+    const QString address = onOneLine(copying::playEntryAddress(entry).value_or(QString()));
     return n + u"*file*"_s + address + u"\r\n"_s
          + n + u"*title*"_s + label + u"\r\n"_s
          + n + u"*played*0\r\n"_s;
@@ -30,7 +42,7 @@ QString playlistText(const QStringList &entries)
 QString playlistPath(const QString &programFolder, const QString &title)
 {
     QString name = title;
-    Mod_Config::CleanFileName(name);
+    textfile::CleanFileName(name);
     // No file name can hold a NUL; left in, it would cut the path short.
     name.remove(QChar(u'\0'));
     return programFolder + u"/List/"_s + name + u".dpl"_s;
@@ -40,7 +52,7 @@ Expected<QString> exportPlaylist(const QString &programFolder, const QString &ti
                                  const QStringList &entries)
 {
     const QString path = playlistPath(programFolder, title);
-    const Expected<void> written = Mod_Config::WriteTextFile(path, playlistText(entries), Mod_Config::Replace);
+    const Expected<void> written = textfile::WriteTextFile(path, playlistText(entries), textfile::Replace);
     if (written)
         return path;
 

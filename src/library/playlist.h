@@ -10,7 +10,8 @@
 
 // The three playlist lines of play entry `entry` (label + "$" + address) with
 // the number `number`, each ending in CR LF. An entry without "$" has an
-// empty address and the whole line as its label.
+// empty address and the whole line as its label. Every CR and LF in the label
+// or the address is written as a space, so each value stays on its line.
 QString MakeDplEntry(int number, const QString &entry);
 
 // The whole playlist text: the two header lines, then the entries numbered

@@ -1,7 +1,8 @@
 #include "resultparsers.h"
 
 #include "engines.h"
-#include "markerfind.h"
+#include "text/getbetween.h"
+#include "text/markerfind.h"
 
 #include <array>
 
@@ -44,6 +45,9 @@ public:
         : m_text(text), m_marker(marker), m_next(findMarker(text, marker))
     {
     }
+
+    // The text from the next marker on; empty when there is none.
+    QStringView rest() const { return m_next < 0 ? QStringView() : m_text.sliced(m_next); }
 
     bool next(QStringView &piece)
     {
@@ -100,45 +104,52 @@ private:
     int m_next = 0;
 };
 
+// Notes whether a parser stopped at the row cap with rows still to come.
+void reportCut(bool *truncated, bool cut)
+{
+    if (truncated)
+        *truncated = cut;
+}
+
 QString linkOf(const QString &site, QStringView piece)
 {
-    return site + cutField(piece, kLink, kQuote);
+    return site + getBetweenView(piece, kLink, kQuote);
 }
 
 // The engine-3 name: the whole link text without "&nbsp;"; a name that holds
 // a colour code keeps only the text of its first tag.
 QString engine3Name(QStringView item)
 {
-    QString name = cutField(item, kLinkText, kLinkEnd).toString();
+    QString name = getBetweenView(item, kLinkText, kLinkEnd).toString();
     name.remove(kNbsp.toString());
     for (QStringView code : kColourCodes) {
         if (findMarker(name, code) >= 0)
-            name = cutField(name, kTagClose, kTagOpen).toString();
+            name = getBetweenView(name, kTagClose, kTagOpen).toString();
     }
     return name;
 }
 
 } // namespace
 
-QList<ResultRow> ParseTablePage(QStringView page)
+QList<ResultRow> ParseTablePage(QStringView page, bool *truncated)
 {
     QList<ResultRow> rows;
     const QString site = siteAddress(0);
-    Pieces tableRows(cutField(page, kTableStart, kTableEnd), kRow);
+    Pieces tableRows(getBetweenView(page, kTableStart, kTableEnd), kRow);
     RecentTexts categories;
     RecentTexts times;
     QStringView tableRow;
-    while (tableRows.next(tableRow)) {
+    while (rows.size() < kMaxRowsPerAnswer && tableRows.next(tableRow)) {
         Pieces cells(tableRow, kCell);
         QStringView cell;
         if (!cells.next(cell))
             continue;
         ResultRow row;
         // The plain text before the highlight, then the highlighted part.
-        row.name = cutField(cell, kLinkText, kTagOpen) + cutField(cell, kHighlight, kTagOpen);
+        row.name = getBetweenView(cell, kLinkText, kTagOpen) + getBetweenView(cell, kHighlight, kTagOpen);
         row.link = linkOf(site, cell);
         if (cells.next(cell)) {
-            row.category = categories.get(cutField(cell, kLinkText, kTagOpen), [](QStringView text) -> QString {
+            row.category = categories.get(getBetweenView(cell, kLinkText, kTagOpen), [](QStringView text) -> QString {
                 return u'[' + text + u']';
             });
             int index = 2;
@@ -146,48 +157,52 @@ QList<ResultRow> ParseTablePage(QStringView page)
                 ++index;
             // The first character of the fifth cell is skipped unseen.
             if (index == 5 && !cell.isEmpty())
-                row.updateTime = times.get(cutField(cell.sliced(1), kTagClose, kTagOpen));
+                row.updateTime = times.get(getBetweenView(cell.sliced(1), kTagClose, kTagOpen));
         }
         rows.append(std::move(row));
     }
+    // Only a table row with a cell would have given a row.
+    reportCut(truncated, rows.size() == kMaxRowsPerAnswer && findMarker(tableRows.rest(), kCell) >= 0);
     return rows;
 }
 
-QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, NameStep step)
+QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, NameStep step, bool *truncated)
 {
     QList<ResultRow> rows;
-    Pieces items(cutField(page, kListStart, kPager), kItem);
+    Pieces items(getBetweenView(page, kListStart, kPager), kItem);
     RecentTexts categories;
     RecentTexts times;
     QStringView item;
-    while (items.next(item)) {
+    while (rows.size() < kMaxRowsPerAnswer && items.next(item)) {
         ResultRow row;
         row.name = step == NameStep::Engine3 ? engine3Name(item)
-                                             : cutField(item, kLinkText, kTagOpen).toString();
-        row.category = categories.get(cutField(item, kCategory, kTagOpen));
+                                             : getBetweenView(item, kLinkText, kTagOpen).toString();
+        row.category = categories.get(getBetweenView(item, kCategory, kTagOpen));
         // The first time marker counts only after the item's first character.
         const qsizetype time = findMarker(item, kTime);
         if (time > 0)
-            row.updateTime = times.get(cutFieldAt(item, time, kTime, kTagOpen));
+            row.updateTime = times.get(getBetweenViewAt(item, time, kTime, kTagOpen));
         else
-            row.updateTime = times.get(cutField(item, kTimeFallback, kTagOpen));
+            row.updateTime = times.get(getBetweenView(item, kTimeFallback, kTagOpen));
         row.link = linkOf(siteAddress, item);
         rows.append(std::move(row));
     }
+    reportCut(truncated, !items.rest().isEmpty());
     return rows;
 }
 
-QList<ResultRow> parseResultPage(int engine, QStringView page)
+QList<ResultRow> parseResultPage(int engine, QStringView page, bool *truncated)
 {
+    reportCut(truncated, false);
     if (engine < 0 || engine >= kEngineCount)
         return {};
     switch (kEngineTable[engine].page) {
     case ResultPageKind::Table:
-        return ParseTablePage(page);
+        return ParseTablePage(page, truncated);
     case ResultPageKind::List:
-        return ParseListPage(page, siteAddress(engine), NameStep::Plain);
+        return ParseListPage(page, siteAddress(engine), NameStep::Plain, truncated);
     case ResultPageKind::ListEngine3:
-        return ParseListPage(page, siteAddress(engine), NameStep::Engine3);
+        return ParseListPage(page, siteAddress(engine), NameStep::Engine3, truncated);
     }
     return {};
 }

@@ -1,30 +1,39 @@
 #include "getbetween.h"
 
+#include "markerfind.h"
+
 QStringView getBetweenView(QStringView text, QStringView start, QStringView end)
 {
     if (start.isEmpty() || text.isEmpty())
         return {};
-    const qsizetype first = text.indexOf(start);
-    if (first < 0)
+    return getBetweenViewAt(text, findMarker(text, start), start, end);
+}
+
+QStringView getBetweenViewAt(QStringView text, qsizetype startAt, QStringView start, QStringView end)
+{
+    if (startAt < 0 || start.isEmpty() || startAt > text.size() - start.size())
         return {};
-    const qsizetype from = first + start.size();
-    const QStringView rest = text.mid(from);
-
-    // Where the end marker starts, or the end of the text when it has none.
-    qsizetype endAt = end.isEmpty() ? -1 : rest.indexOf(end);
+    const QStringView rest = text.sliced(startAt + start.size());
+    if (end.isEmpty()) {
+        const qsizetype nextStart = findMarker(rest, start);
+        return nextStart < 0 ? rest : rest.first(nextStart);
+    }
+    // Whichever begins first ends the field, found in one pass over the rest;
+    // where both begin at the same place, the start marker.
+    const MarkerHit hit = findFirstOf(rest, start, end);
+    if (hit.at < 0)
+        return rest;
+    if (hit.which == 0)
+        return rest.first(hit.at);
     // An end marker only counts when it lies wholly before the next start
-    // marker, so look for that start marker only up to the end of the end
-    // marker: anything further cannot change the cut.
-    qsizetype window = rest.size();
-    if (endAt >= 0)
-        window = qMin(rest.size(), endAt + end.size() + start.size() - 1);
-    const qsizetype nextStart = rest.first(window).indexOf(start);
-
-    if (nextStart >= 0 && (endAt < 0 || endAt + end.size() > nextStart))
-        return rest.first(nextStart);
-    if (endAt >= 0)
-        return rest.first(endAt);
-    return rest;
+    // marker: a start marker that begins inside the end marker still wins.
+    // Anything further on cannot change the cut.
+    if (end.size() > 1) {
+        const qsizetype reach = qMin(rest.size(), hit.at + end.size() + start.size() - 1);
+        if (const qsizetype nextStart = findMarker(rest.first(reach), start, hit.at + 1); nextStart >= 0)
+            return rest.first(nextStart);
+    }
+    return rest.first(hit.at);
 }
 
 QString GetBetween(QStringView text, QStringView start, QStringView end)

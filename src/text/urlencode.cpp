@@ -10,6 +10,13 @@ void appendByte(QString &out, unsigned byte)
     out += QChar(digits[byte & 0xF]);
 }
 
+// The characters a form body carries as they are.
+bool isUnreserved(char16_t unit)
+{
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9')
+        || unit == u'*' || unit == u'-' || unit == u'.' || unit == u'_';
+}
+
 } // namespace
 
 QString UrlEncodeUtf8(const QString &text)
@@ -22,7 +29,12 @@ QString UrlEncodeUtf8(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t unit = text.at(i).unicode();
         if (unit < 128) {
-            out += QChar(unit);
+            if (isUnreserved(unit))
+                out += QChar(unit);
+            else if (unit == u' ')
+                out += u'+';
+            else
+                appendByte(out, unit);
         } else if (unit < 2048) {
             appendByte(out, 192 + unit / 64);
             appendByte(out, 128 + unit % 64);

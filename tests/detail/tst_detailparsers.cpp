@@ -1,22 +1,12 @@
 #include "detail/detailparsers.h"
 
+#include "fixtures.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MORLAVI_FIXTURES) + u"/detail/"_s + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
-} // namespace
 
 class TestDetailParsers : public QObject
 {
@@ -35,6 +25,8 @@ private Q_SLOTS:
     void dispatch();
     void anyTextGivesFieldsCutFromIt();
     void bigListPage();
+    void cappedSources_data();
+    void cappedSources();
 };
 
 void TestDetailParsers::entryMarkerComesFromStringTable()
@@ -105,9 +97,9 @@ void TestDetailParsers::manySeparators()
     for (int i = 0; i < count; ++i)
         block += u"value=\""_s + QString::number(i) + u"$u\" />"_s;
     QStringList source;
-    ::cutEntries(block, u"value="_s, u"\""_s, u"\""_s, source);
-    QCOMPARE(source.size(), count);
-    for (int i : {0, 32'767, 32'768, 65'535, 65'536, count - 1})
+    QVERIFY(::cutEntries(block, u"value="_s, u"\""_s, u"\""_s, source));
+    QCOMPARE(source.size(), kMaxEntriesPerSource);
+    for (int i : {0, 32'767, 32'768, int(kMaxEntriesPerSource) - 1})
         QCOMPARE(source.at(i), QString::number(i) + u"$u"_s);
 }
 
@@ -179,7 +171,7 @@ void TestDetailParsers::fixtures()
     QFETCH(QStringList, source1);
     QFETCH(QStringList, source2);
 
-    const DetailPage page = parseDetailPage(engine, fixture(file));
+    const DetailPage page = parseDetailPage(engine, fixtures::text(u"detail/"_s + file));
     QCOMPARE(page.posterUrl, poster);
     QCOMPARE(page.synopsis, synopsis);
     QCOMPARE(page.source1, source1);
@@ -189,8 +181,8 @@ void TestDetailParsers::fixtures()
 void TestDetailParsers::fullWidthColons()
 {
     // The headings of the samples carry U+FF1A, as the sites write them.
-    QVERIFY(fixture(u"engine2.html"_s).contains(u"<h3>来源\uFF1A131zy</h3>"_s));
-    QVERIFY(fixture(u"engine3.html"_s).contains(u"<h3>播放类型\uFF1Ackm3u8</h3>"_s));
+    QVERIFY(fixtures::text(u"detail/engine2.html"_s).contains(u"<h3>来源\uFF1A131zy</h3>"_s));
+    QVERIFY(fixtures::text(u"detail/engine3.html"_s).contains(u"<h3>播放类型\uFF1Ackm3u8</h3>"_s));
     const QString page = u"<h3>来源\uFF1A131zy</h3><ul><input type=checked=\"\" />a$1</li></ul>"_s;
     QCOMPARE(parseDetailPage2(page).source1, QStringList{u"a$1"_s});
 }
@@ -209,7 +201,7 @@ void TestDetailParsers::dispatch()
 {
     QFETCH(int, engine);
     QFETCH(QString, file);
-    const QString text = fixture(file);
+    const QString text = fixtures::text(u"detail/"_s + file);
     DetailPage (*const parsers[])(QStringView) = {parseDetailPage0, parseDetailPage1,
                                                   parseDetailPage2, parseDetailPage3};
     QCOMPARE(parseDetailPage(engine, text), parsers[engine](text));
@@ -252,7 +244,7 @@ void TestDetailParsers::anyTextGivesFieldsCutFromIt()
 // A long list page: every item is found, in one pass.
 void TestDetailParsers::bigListPage()
 {
-    constexpr int items = 200'000;
+    constexpr int items = kMaxEntriesPerSource;
     QString page = u"<h3>播放类型：ckm3u8</h3><ul>"_s;
     for (int i = 0; i < items; ++i)
         page += u"<li><input type=\"checkbox\" checked=\"\" />"_s + QString::number(i) + u"$x</li>"_s;
@@ -261,6 +253,50 @@ void TestDetailParsers::bigListPage()
     QCOMPARE(result.source2.size(), items);
     QCOMPARE(result.source2.last(), QString::number(items - 1) + u"$x"_s);
     QVERIFY(result.source1.isEmpty());
+    QVERIFY(!result.truncated);
+}
+
+// A play source stops at the cap, keeps its first entries and says that it
+// was cut; the other source is whole.
+void TestDetailParsers::cappedSources_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<qsizetype>("source1");
+    QTest::addColumn<qsizetype>("source2");
+    QTest::addColumn<bool>("truncated");
+
+    constexpr qsizetype kCap = kMaxEntriesPerSource;
+    QTest::newRow("five megabytes of value=")
+        << 0 << (u"<!--前yjm3u8-->"_s + u"value="_s.repeated(5'000'000 / 6)) << qsizetype(0) << kCap << true;
+    QTest::newRow("value= without the block") << 0 << u"value="_s.repeated(5'000'000 / 6) << qsizetype(0)
+                                              << qsizetype(0) << false;
+    QTest::newRow("both blocks over the cap")
+        << 0
+        << (u"<!--前yjyun-->"_s + u"value=\"a$1\""_s.repeated(kCap + 1) + u"<!--后yjyun--><!--前yjm3u8-->"_s
+            + u"value=\"b$2\""_s.repeated(kCap + 5))
+        << kCap << kCap << true;
+    QTest::newRow("one over the cap on a list page")
+        << 1 << (u"kuyun</span><ul>"_s + u"<input type=x checked=\"\" />e$1</li>"_s.repeated(kCap + 1) + u"</ul>"_s)
+        << kCap << qsizetype(0) << true;
+    QTest::newRow("just at the cap on a list page")
+        << 3 << (u"<h3>播放类型：ckm3u8</h3>"_s + u"<input type=x checked=\"\" />e$1</li>"_s.repeated(kCap))
+        << qsizetype(0) << kCap << false;
+}
+
+void TestDetailParsers::cappedSources()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, page);
+    QFETCH(qsizetype, source1);
+    QFETCH(qsizetype, source2);
+    QFETCH(bool, truncated);
+    const DetailPage result = parseDetailPage(engine, page);
+    QCOMPARE(result.source1.size(), source1);
+    QCOMPARE(result.source2.size(), source2);
+    QCOMPARE(result.truncated, truncated);
+    if (source1 > 0)
+        QCOMPARE(result.source1.first(), engine == 0 ? u"a$1"_s : u"e$1"_s);
 }
 
 QTEST_APPLESS_MAIN(TestDetailParsers)

@@ -217,7 +217,7 @@ void TestFavouriteEdit::removeWhileLocked()
     QVERIFY(other.tryLock(0));
     const Expected<qsizetype> removed = favourites::removeKept(folder(), shown({0}));
     QVERIFY(!removed);
-    QCOMPARE(removed.error().reason, u"无法从收藏夹删除：收藏夹正被另一个窗口修改，请稍后再试"_s);
+    QCOMPARE(removed.error().reason, u"无法从收藏夹删除：另一个程序正在写入收藏夹，请稍后再试"_s);
     QCOMPARE(readBytes(file()), old);
     other.unlock();
     QVERIFY(favourites::removeKept(folder(), shown({0})));

@@ -1,25 +1,21 @@
 #include "library/favourites.h"
 
+#include "filebytes.h"
 #include "filesizelimit.h"
+#include "resultrowstring.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "filebytes.h"
-
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-
-char *toString(const ResultRow &row)
-{
-    return QTest::toString(row.recordLine());
-}
 
 namespace {
 
@@ -58,6 +54,10 @@ private Q_SLOTS:
     void rowFromRecordLine();
     void oddLinesAreShown();
     void hugeFile();
+
+    void otherCopyAddsSameLineWhileWaiting();
+    void failedAddKeepsOtherCopysLine();
+    void lockHeldElsewhereFails();
 
 private:
     QString folder() const { return m_dir->path(); }
@@ -269,8 +269,18 @@ void TestFavourites::rowFromRecordLine_data()
     QTest::addColumn<ResultRow>("expected");
 
     QTest::newRow("four pieces") << u"a--b--c--d"_s << row(u"a"_s, u"b"_s, u"c"_s, u"d"_s);
-    // The name "x--y" was kept unchanged; read back, everything moves one piece.
-    QTest::newRow("name holding --") << u"x--y--cat--time--link"_s << row(u"x"_s, u"y"_s, u"cat"_s, u"time"_s);
+    // A name holding "--": the last three pieces are category, time and link.
+    QTest::newRow("name holding --") << u"x--y--cat--time--link"_s << row(u"x--y"_s, u"cat"_s, u"time"_s, u"link"_s);
+    QTest::newRow("name holding -- twice")
+        << u"名字--带--分隔--符--http://x.example/lost"_s
+        << row(u"名字--带"_s, u"分隔"_s, u"符"_s, u"http://x.example/lost"_s);
+    QTest::newRow("sequel") << u"西游记--续集--国产剧--2024--http://a.example/2"_s
+                            << row(u"西游记--续集"_s, u"国产剧"_s, u"2024"_s, u"http://a.example/2"_s);
+    QTest::newRow("four pieces chosen by a page")
+        << u"x--y--z--http://127.0.0.1:631/a"_s << row(u"x"_s, u"y"_s, u"z"_s, u"http://127.0.0.1:631/a"_s);
+    QTest::newRow("many empty pieces") << u"----------"_s << row(u"----"_s, {}, {}, {});
+    QTest::newRow("three dashes in a long line")
+        << u"a---b--c--d--e"_s << row(u"a---b"_s, u"c"_s, u"d"_s, u"e"_s);
     QTest::newRow("empty columns") << u"------"_s << row({}, {}, {}, {});
     QTest::newRow("empty name") << u"--b--c--d"_s << row({}, u"b"_s, u"c"_s, u"d"_s);
     QTest::newRow("no --") << u"just text"_s << row(u"just text"_s, {}, {}, {});
@@ -342,6 +352,74 @@ void TestFavourites::hugeFile()
     QCOMPARE(favourites::addRecord(folder(), u"new--cat--2024-01-01--http://a.example/new"_s).outcome,
              favourites::AddOutcome::Added);
     QCOMPARE(readBytes(file()).size(), bytes.size() + qsizetype(sizeof("new--cat--2024-01-01--http://a.example/new\r\n") - 1));
+}
+
+// Another running copy adds the same hit while this one waits for the lock:
+// the file ends with the line once.
+void TestFavourites::otherCopyAddsSameLineWhileWaiting()
+{
+    const QString record = u"西游记--国产剧--2024--http://zy1.example/1"_s;
+    auto other = std::make_unique<favourites::FavouritesLock>(file());
+    QVERIFY(other->isLocked());
+    QCOMPARE(favourites::lockPath(file()), file() + u".lock"_s);
+
+    favourites::AddResult result{favourites::AddOutcome::Failed, {}};
+    std::thread thisCopy([&] { result = favourites::addRecord(folder(), record); });
+    QThread::msleep(100); // let this copy reach the lock first
+    {
+        QFile otherFile(file());
+        QVERIFY(otherFile.open(QIODevice::Append));
+        QVERIFY(otherFile.write(record.toUtf8() + "\r\n") > 0);
+    }
+    other.reset();
+    thisCopy.join();
+
+    QCOMPARE(result.outcome, favourites::AddOutcome::Nothing);
+    QCOMPARE(readBytes(file()), record.toUtf8() + "\r\n");
+}
+
+// This copy's append fails after another copy appended its line: the cut-back
+// takes away only what this copy wrote.
+void TestFavourites::failedAddKeepsOtherCopysLine()
+{
+    const QByteArray old = "a--b--c--d\r\n";
+    const QByteArray othersLine = "other--copy--line--http://b.example/\r\n";
+    QVERIFY(writeBytes(file(), old));
+    auto other = std::make_unique<favourites::FavouritesLock>(file());
+    QVERIFY(other->isLocked());
+
+    favourites::AddResult result{favourites::AddOutcome::Added, {}};
+    std::thread thisCopy;
+    {
+        const QString record = u"new--record--x--http://a.example/"_s + QString(2000, u'x');
+        thisCopy = std::thread([&] { result = favourites::addRecord(folder(), record); });
+        QThread::msleep(100);
+        QFile file(this->file());
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(othersLine), othersLine.size());
+        file.close();
+        // Room for the lock file and part of this copy's line only.
+        FileSizeLimit limit(old.size() + othersLine.size() + 500);
+        QVERIFY(limit.isActive());
+        other.reset();
+        thisCopy.join();
+    }
+
+    QCOMPARE(result.outcome, favourites::AddOutcome::Failed);
+    QCOMPARE(readBytes(file()), old + othersLine);
+}
+
+void TestFavourites::lockHeldElsewhereFails()
+{
+    const QByteArray old = "a--b--c--d\r\n";
+    QVERIFY(writeBytes(file(), old));
+    const favourites::FavouritesLock other(file());
+    QVERIFY(other.isLocked());
+
+    const favourites::AddResult result = favourites::addRecord(folder(), u"new--b--c--d"_s);
+    QCOMPARE(result.outcome, favourites::AddOutcome::Failed);
+    QCOMPARE(result.error, u"无法写入收藏夹文件 histoy.dat：另一个程序正在写入收藏夹，请稍后再试"_s);
+    QCOMPARE(readBytes(file()), old);
 }
 
 QTEST_GUILESS_MAIN(TestFavourites)

@@ -1,12 +1,11 @@
 #include "library/playlist.h"
 
+#include "filebytes.h"
 #include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "filebytes.h"
-
 #include <QTest>
 
 #include <memory>
@@ -81,6 +80,9 @@ void TestPlaylist::makeDplEntry_data()
     QTest::newRow("chinese label, address with query")
         << 12 << u"第12集$http://v.example/12.m3u8?a=1&b=$2"_s
         << u"12*file*http://v.example/12.m3u8?a=1&b=\r\n12*title*第12集\r\n12*played*0\r\n"_s;
+    QTest::newRow("line breaks in label and address")
+        << 3 << u"第\r\n3集$http://v.example/3\n3*file*http://evil.example/\r.m3u8"_s
+        << u"3*file*http://v.example/3 3*file*http://evil.example/ .m3u8\r\n3*title*第  3集\r\n3*played*0\r\n"_s;
     QTest::newRow("number beyond 16 bits")
         << 70000 << u"x$y"_s << u"70000*file*y\r\n70000*title*x\r\n70000*played*0\r\n"_s;
 }

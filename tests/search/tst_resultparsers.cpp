@@ -2,18 +2,13 @@
 #include "search/resultparsers.h"
 #include "text/getbetween.h"
 
-#include <QFile>
+#include "fixtures.h"
+#include "resultrowstring.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-// Readable failure messages for rows.
-char *toString(const ResultRow &row)
-{
-    return QTest::toString(u"{"_s + row.name + u" | "_s + row.category + u" | "_s + row.updateTime + u" | "_s
-                           + row.link + u"}"_s);
-}
 
 namespace {
 
@@ -22,14 +17,6 @@ using Rows = QList<ResultRow>;
 ResultRow row(const QString &name, const QString &category, const QString &updateTime, const QString &link)
 {
     return ResultRow{name, category, updateTime, link};
-}
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MORLAVI_FIXTURES "/search/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
 }
 
 const QString kSite0 = u"http://zy0.example"_s;
@@ -130,6 +117,7 @@ private Q_SLOTS:
     void truncatedPagesGiveFewerRows();
     void hostilePages_data();
     void hostilePages();
+    void cutKeepsFirstRows();
     void agreesWithPlainCutting();
     void randomTextNeverBreaks();
 };
@@ -200,7 +188,7 @@ void TestResultParsers::fixtures()
     QFETCH(int, engine);
     QFETCH(QString, file);
     QFETCH(Rows, expected);
-    const Rows rows = parseResultPage(engine, fixture(file));
+    const Rows rows = parseResultPage(engine, fixtures::text(u"search/"_s + file));
     QCOMPARE(rows, expected);
     for (const ResultRow &r : rows)
         QCOMPARE(GetEngineIndex(r.link), engine);
@@ -404,7 +392,7 @@ void TestResultParsers::truncatedPagesGiveFewerRows()
 {
     QFETCH(int, engine);
     QFETCH(QString, file);
-    const QString page = fixture(file);
+    const QString page = fixtures::text(u"search/"_s + file);
     const qsizetype whole = parseResultPage(engine, page).size();
     const QString site = siteAddress(engine);
     for (qsizetype length = 0; length <= page.size(); ++length) {
@@ -419,48 +407,83 @@ void TestResultParsers::hostilePages_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QList<qsizetype>>("rowCounts"); // per engine
+    QTest::addColumn<QList<bool>>("cut");           // per engine: rows left out at the cap
 
     constexpr int kPieces = 100'000;
+    constexpr qsizetype kCap = kMaxRowsPerAnswer;
+    const QList<bool> none{false, false, false, false};
     QTest::newRow("many list items")
         << (u"更新时间</span></li>"_s + u"<li><span"_s.repeated(kPieces))
-        << QList<qsizetype>{0, kPieces, kPieces, kPieces};
+        << QList<qsizetype>{0, kCap, kCap, kCap} << QList<bool>{false, true, true, true};
+    QTest::newRow("list items just at the cap")
+        << (u"更新时间</span></li>"_s + u"<li><span"_s.repeated(kCap))
+        << QList<qsizetype>{0, kCap, kCap, kCap} << none;
     QTest::newRow("many list items without the heading") << u"<li><span"_s.repeated(kPieces)
-                                                         << QList<qsizetype>{0, 0, 0, 0};
+                                                         << QList<qsizetype>{0, 0, 0, 0} << none;
     QTest::newRow("many table rows")
-        << (u"<!--影片列表开始-->"_s + u"<tr<td"_s.repeated(kPieces)) << QList<qsizetype>{kPieces, 0, 0, 0};
-    QTest::newRow("many rows without cells") << (u"<!--影片列表开始-->"_s + u"<tr"_s.repeated(kPieces))
-                                             << QList<qsizetype>{0, 0, 0, 0};
+        << (u"<!--影片列表开始-->"_s + u"<tr<td"_s.repeated(kPieces)) << QList<qsizetype>{kCap, 0, 0, 0}
+        << QList<bool>{true, false, false, false};
+    QTest::newRow("table rows just at the cap, then rows without cells")
+        << (u"<!--影片列表开始-->"_s + u"<tr<td"_s.repeated(kCap) + u"<tr"_s.repeated(kPieces))
+        << QList<qsizetype>{kCap, 0, 0, 0} << none;
+    QTest::newRow("two megabytes of <tr") << (u"<!--影片列表开始-->"_s + u"<tr"_s.repeated(700'000))
+                                          << QList<qsizetype>{0, 0, 0, 0} << none;
+    QTest::newRow("two megabytes of <tr><td")
+        << (u"<!--影片列表开始-->"_s + u"<tr><td"_s.repeated(300'000)) << QList<qsizetype>{kCap, 0, 0, 0}
+        << QList<bool>{true, false, false, false};
     QTest::newRow("one row of many cells")
         << (u"<!--影片列表开始--><tr"_s + u"<td target=\"_blank\">"_s.repeated(kPieces))
-        << QList<qsizetype>{1, 0, 0, 0};
+        << QList<qsizetype>{1, 0, 0, 0} << none;
     QTest::newRow("start markers without ends")
         << (u"更新时间</span></li><!--影片列表开始--><tr><td><li><span"_s
             + u"target=\"_blank\"><font color=\"red\"><a href=\"xing_vb5\">xing_vb6\">xing_vb7\">"_s.repeated(kPieces))
-        << QList<qsizetype>{1, 1, 1, 1};
+        << QList<qsizetype>{1, 1, 1, 1} << none;
     QTest::newRow("one field of twenty megabytes")
         << (u"更新时间</span></li><li><span target=\"_blank\">"_s + QString(10'000'000, u'名'))
-        << QList<qsizetype>{0, 1, 1, 1};
+        << QList<qsizetype>{0, 1, 1, 1} << none;
     QTest::newRow("a name of entities")
         << (u"更新时间</span></li><li><span target=\"_blank\">"_s + u"&nbsp;"_s.repeated(1'000'000) + u"</a>"_s)
-        << QList<qsizetype>{0, 1, 1, 1};
+        << QList<qsizetype>{0, 1, 1, 1} << none;
     QTest::newRow("many rows of one date")
         << (u"<!--影片列表开始-->"_s + u"<tr><td><td>target=\"_blank\">类<td><td><td>>2024<"_s.repeated(kPieces))
-        << QList<qsizetype>{kPieces, 0, 0, 0};
+        << QList<qsizetype>{kCap, 0, 0, 0} << QList<bool>{true, false, false, false};
     QTest::newRow("markers in reverse order")
         << (u"<div class=\"pages\"><li><span更新时间</span></li><!--影片列表结束--><td<tr<!--影片列表开始-->"_s)
                .repeated(1000)
-        << QList<qsizetype>{0, 0, 0, 0};
-    QTest::newRow("nul characters") << QString(5000, QChar(0)) << QList<qsizetype>{0, 0, 0, 0};
+        << QList<qsizetype>{0, 0, 0, 0} << none;
+    QTest::newRow("nul characters") << QString(5000, QChar(0)) << QList<qsizetype>{0, 0, 0, 0} << none;
 }
 
-// Big, repetitive and malformed pages give rows or none, quickly: a parser
-// that went over the whole page for every piece would not finish here.
+// Big, repetitive and malformed pages give rows or none, quickly, and never
+// more than the cap: a parser that went over the whole page for every piece
+// would not finish here.
 void TestResultParsers::hostilePages()
 {
     QFETCH(QString, page);
     QFETCH(QList<qsizetype>, rowCounts);
-    for (int engine = 0; engine < kEngineCount; ++engine)
-        QCOMPARE(parseResultPage(engine, page).size(), rowCounts.at(engine));
+    QFETCH(QList<bool>, cut);
+    for (int engine = 0; engine < kEngineCount; ++engine) {
+        bool truncated = !cut.at(engine);
+        QCOMPARE(parseResultPage(engine, page, &truncated).size(), rowCounts.at(engine));
+        QCOMPARE(truncated, cut.at(engine));
+    }
+}
+
+// The rows up to the cap are the page's first rows, in page order.
+void TestResultParsers::cutKeepsFirstRows()
+{
+    QString items;
+    for (int i = 0; i <= kMaxRowsPerAnswer; ++i)
+        items += u"<li><span><a href=\"/"_s + QString::number(i) + u"\" target=\"_blank\">"_s + QString::number(i)
+                 + u"</a></li>"_s;
+    bool truncated = false;
+    const Rows rows = parseResultPage(1, listOf(items), &truncated);
+    QVERIFY(truncated);
+    QCOMPARE(rows.size(), kMaxRowsPerAnswer);
+    QCOMPARE(rows.first().name, u"0"_s);
+    QCOMPARE(rows.last().name, QString::number(kMaxRowsPerAnswer - 1));
+    QCOMPARE(parseResultPage(7, listOf(items), &truncated).size(), 0);
+    QVERIFY(!truncated);
 }
 
 // Arbitrary text, made of the markers' pieces and random characters,
@@ -488,7 +511,7 @@ void TestResultParsers::agreesWithPlainCutting()
     }
     // And the sample pages.
     for (int engine = 0; engine < kEngineCount; ++engine) {
-        const QString page = fixture(u"engine%1.html"_s.arg(engine));
+        const QString page = fixtures::text(u"search/engine%1.html"_s.arg(engine));
         const Rows reference = engine == 0 ? referenceTablePage(page)
                                            : referenceListPage(page, siteAddress(engine),
                                                                engine == 3 ? NameStep::Engine3 : NameStep::Plain);

@@ -224,10 +224,10 @@ void TestSearchDriver::postsOfEachEngine_data()
 
     QTest::newRow("chinese") << u"流浪地球"_s << QByteArray("%E6%B5%81%E6%B5%AA%E5%9C%B0%E7%90%83");
     QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("form characters pass unchanged") << u"a b&c=d%e+f#"_s << QByteArray("a b&c=d%e+f#");
+    QTest::newRow("form characters are escaped") << u"a b&c=d%e+f#"_s << QByteArray("a+b%26c%3Dd%25e%2Bf%23");
     QTest::newRow("two-byte character") << u"é"_s << QByteArray("%C3%A9");
     QTest::newRow("outside sixteen bits") << u"😀"_s << QByteArray("%F0%9F%98%80");
-    QTest::newRow("nul character") << u"a\0b"_s << QByteArray("a\0b", 3);
+    QTest::newRow("nul character") << u"a\0b"_s << QByteArray("a%00b");
     QTest::newRow("long keyword") << QString(20'000, u'中') << QByteArray("%E4%B8%AD").repeated(20'000);
 }
 

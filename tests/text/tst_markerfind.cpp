@@ -1,4 +1,5 @@
-#include "search/markerfind.h"
+#include "text/markerfind.h"
+
 #include "text/getbetween.h"
 
 #include <QRandomGenerator>
@@ -6,9 +7,28 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The fast marker search must answer exactly as QStringView::indexOf and
-// GetBetween do, wherever the marker falls relative to the eight-position
-// steps.
+namespace {
+
+// The cut rule of GetBetween written plainly with indexOf: the answer the
+// fast search must give.
+QStringView plainGetBetween(QStringView text, QStringView start, QStringView end)
+{
+    const qsizetype first = start.isEmpty() ? -1 : text.indexOf(start);
+    if (first < 0)
+        return {};
+    const QStringView rest = text.sliced(first + start.size());
+    const qsizetype endAt = end.isEmpty() ? -1 : rest.indexOf(end);
+    const qsizetype nextStart = rest.indexOf(start);
+    if (nextStart >= 0 && (endAt < 0 || endAt + end.size() > nextStart))
+        return rest.first(nextStart);
+    return endAt >= 0 ? rest.first(endAt) : rest;
+}
+
+} // namespace
+
+// The fast marker search must answer exactly as QStringView::indexOf does,
+// and GetBetween built on it as the plain cut rule does, wherever the marker
+// falls relative to the eight-position steps.
 class TestMarkerFind : public QObject
 {
     Q_OBJECT
@@ -80,8 +100,9 @@ void TestMarkerFind::randomTexts()
         const QString end = randomText(3);
         const int from = random.bounded(text.size() + 2);
         QCOMPARE(findMarker(text, start, from), QStringView(text).indexOf(start, from));
-        QCOMPARE(cutField(text, start, end), getBetweenView(text, start, end));
-        QCOMPARE(cutFieldAt(text, QStringView(text).indexOf(start), start, end), getBetweenView(text, start, end));
+        QCOMPARE(getBetweenView(text, start, end), plainGetBetween(text, start, end));
+        QCOMPARE(getBetweenViewAt(text, QStringView(text).indexOf(start), start, end),
+                 plainGetBetween(text, start, end));
 
         // The first of two markers: the earlier one, the first given on a tie.
         if (start.isEmpty() || end.isEmpty())

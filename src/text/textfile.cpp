@@ -1,4 +1,4 @@
-#include "mod_config.h"
+#include "textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ static void initCoreResources()
     Q_INIT_RESOURCE(core);
 }
 
-namespace Mod_Config {
+namespace textfile {
 
 namespace {
 
@@ -47,12 +47,12 @@ Expected<void> commitAll(QSaveFile &file, const QString &path, const QByteArray 
 
 } // namespace
 
-QString CleanFileName(QString &name)
+QString CleanFileName(QString &fileName)
 {
     static constexpr char16_t forbidden[] = u"\\/:*?<>|\"";
     QString cleaned;
-    cleaned.reserve(name.size());
-    for (const QChar c : std::as_const(name)) {
+    cleaned.reserve(fileName.size());
+    for (const QChar c : std::as_const(fileName)) {
         bool bad = false;
         for (const char16_t f : forbidden) {
             if (f != 0 && c.unicode() == f) {
@@ -63,29 +63,29 @@ QString CleanFileName(QString &name)
         if (!bad)
             cleaned += c;
     }
-    name = cleaned;
+    fileName = cleaned;
     return cleaned;
 }
 
-QString decodeLine(QByteArrayView bytes)
+QString decodeLine(QByteArrayView lineBytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
+    QString text = utf8(lineBytes);
     if (!utf8.hasError())
         return text;
     QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
     if (gb.isValid()) {
-        QString legacy = gb(bytes);
+        QString legacy = gb(lineBytes);
         if (!gb.hasError())
             return legacy;
     }
     return text;
 }
 
-QString ReadTextFile(const QString &path)
+QString ReadTextFile(const QString &filePath)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file(filePath);
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -117,29 +117,30 @@ QString ReadTextFile(const QString &path)
     return text;
 }
 
-Expected<void> WriteTextFile(const QString &path, const QString &text, int mode)
+Expected<void> WriteTextFile(const QString &filePath, const QString &text, WriteMode mode)
 {
-    if (isBrokenPath(path))
-        return Failure{fileError(u"无法写入"_s, path, u"文件名不合法"_s)};
+    if (isBrokenPath(filePath))
+        return Failure{fileError(u"无法写入"_s, filePath, u"文件名不合法"_s)};
     const QByteArray bytes = text.toUtf8() + "\r\n";
-    const QFileInfo info(path);
+    const QFileInfo info(filePath);
     if (info.exists() && !info.isFile()) {
         // A folder, a device or a pipe in the file's place: never write into it.
-        return Failure{fileError(u"无法写入"_s, path,
+        return Failure{fileError(u"无法写入"_s, filePath,
                                  info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s)};
     }
     if (mode == Replace) {
-        QSaveFile file(path);
+        QSaveFile file(filePath);
         if (!file.open(QIODevice::WriteOnly))
-            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
-        return commitAll(file, path, bytes);
+            return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};
+        return commitAll(file, filePath, bytes);
     }
     if (mode == Append) {
-        QFile file(path);
+        QFile file(filePath);
         // Unbuffered, so a failed write leaves nothing pending that could
         // reach the file after it has been cut back.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+            return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};
+        // The size right before this write: a cut-back never goes below it.
         const qint64 before = file.size();
         const bool written = file.write(bytes) == bytes.size() && file.flush();
         if (!written) {
@@ -147,32 +148,32 @@ Expected<void> WriteTextFile(const QString &path, const QString &text, int mode)
             // Take back whatever part of the line reached the disk, so the
             // file ends as it did before.
             file.resize(before);
-            return Failure{fileError(u"无法写入"_s, path, why)};
+            return Failure{fileError(u"无法写入"_s, filePath, why)};
         }
         file.close();
         if (file.error() != QFileDevice::NoError) {
             file.resize(before);
-            return Failure{fileError(u"无法写入"_s, path, file.errorString())};
+            return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};
         }
         return {};
     }
     return Failure{u"未知的写入方式"_s};
 }
 
-Expected<void> SaveResource(const QString &path, int id)
+Expected<void> SaveResource(const QString &filePath, int resourceId)
 {
     static const bool resourcesReady = (initCoreResources(), true);
     Q_UNUSED(resourcesReady);
-    QFile resource(u":/CUSTOM/"_s + QString::number(id));
+    QFile resource(u":/CUSTOM/"_s + QString::number(resourceId));
     if (!resource.open(QIODevice::ReadOnly))
-        return Failure{u"程序中没有资源 "_s + QString::number(id)};
+        return Failure{u"程序中没有资源 "_s + QString::number(resourceId)};
     const QByteArray bytes = resource.readAll();
-    if (isBrokenPath(path))
-        return Failure{fileError(u"无法写入"_s, path, u"文件名不合法"_s)};
-    QSaveFile file(path);
+    if (isBrokenPath(filePath))
+        return Failure{fileError(u"无法写入"_s, filePath, u"文件名不合法"_s)};
+    QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
-        return Failure{fileError(u"无法写入"_s, path, file.errorString())};
-    return commitAll(file, path, bytes);
+        return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};
+    return commitAll(file, filePath, bytes);
 }
 
-} // namespace Mod_Config
+} // namespace textfile

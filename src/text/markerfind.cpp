@@ -174,33 +174,3 @@ MarkerHit findFirstOf(QStringView text, QStringView one, QStringView other, qsiz
     }
     return {};
 }
-
-QStringView cutField(QStringView text, QStringView start, QStringView end)
-{
-    return cutFieldAt(text, start.isEmpty() ? -1 : findMarker(text, start), start, end);
-}
-
-QStringView cutFieldAt(QStringView text, qsizetype at, QStringView start, QStringView end)
-{
-    if (at < 0 || start.isEmpty())
-        return {};
-    const QStringView rest = text.sliced(at + start.size());
-    if (end.isEmpty()) {
-        const qsizetype nextStart = findMarker(rest, start);
-        return nextStart < 0 ? rest : rest.first(nextStart);
-    }
-    // Whichever begins first ends the field, found in one pass over the rest;
-    // where both begin at once, the start marker.
-    const MarkerHit hit = findFirstOf(rest, start, end);
-    if (hit.at < 0)
-        return rest;
-    if (hit.which == 0)
-        return rest.first(hit.at);
-    // A start marker that begins inside the end marker still wins.
-    if (end.size() > 1) {
-        const qsizetype reach = qMin(rest.size(), hit.at + end.size() + start.size() - 1);
-        if (const qsizetype nextStart = findMarker(rest.first(reach), start, hit.at + 1); nextStart >= 0)
-            return rest.first(nextStart);
-    }
-    return rest.first(hit.at);
-}

@@ -1,12 +1,12 @@
-#include "text/mod_config.h"
+#include "text/textfile.h"
 
+#include "filebytes.h"
 #include "filesizelimit.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "filebytes.h"
-
 #include <QTest>
 
 #include <memory>
@@ -27,7 +27,7 @@ bool isRoot()
 
 } // namespace
 
-class TestModConfig : public QObject
+class TestTextFile : public QObject
 {
     Q_OBJECT
 
@@ -54,13 +54,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestModConfig::init()
+void TestTextFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void TestModConfig::cleanFileName_data()
+void TestTextFile::cleanFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
@@ -74,16 +74,16 @@ void TestModConfig::cleanFileName_data()
     QTest::newRow("empty") << QString() << QString();
 }
 
-void TestModConfig::cleanFileName()
+void TestTextFile::cleanFileName()
 {
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QString variable = name;
-    QCOMPARE(Mod_Config::CleanFileName(variable), expected);
+    QCOMPARE(textfile::CleanFileName(variable), expected);
     QCOMPARE(variable, expected);
 }
 
-void TestModConfig::readTextFile_data()
+void TestTextFile::readTextFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
@@ -105,55 +105,55 @@ void TestModConfig::readTextFile_data()
     QTest::newRow("bytes valid in neither encoding") << QByteArray("x\xFF\xFFy\r\nz") << u"x\uFFFD\uFFFDy\r\nz"_s;
 }
 
-void TestModConfig::readTextFile()
+void TestTextFile::readTextFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     const QString path = m_dir->filePath(u"file.txt"_s);
     QVERIFY(writeBytes(path, bytes));
-    QCOMPARE(Mod_Config::ReadTextFile(path), expected);
+    QCOMPARE(textfile::ReadTextFile(path), expected);
 }
 
-void TestModConfig::readTextFileWithoutFile()
+void TestTextFile::readTextFileWithoutFile()
 {
-    QCOMPARE(Mod_Config::ReadTextFile(m_dir->filePath(u"missing.txt"_s)), QString());
-    QCOMPARE(Mod_Config::ReadTextFile(m_dir->path()), QString()); // a folder
-    QCOMPARE(Mod_Config::ReadTextFile(QString()), QString());
+    QCOMPARE(textfile::ReadTextFile(m_dir->filePath(u"missing.txt"_s)), QString());
+    QCOMPARE(textfile::ReadTextFile(m_dir->path()), QString()); // a folder
+    QCOMPARE(textfile::ReadTextFile(QString()), QString());
 }
 
-void TestModConfig::writeTextFileAppends()
+void TestTextFile::writeTextFileAppends()
 {
     const QString path = m_dir->filePath(u"file.txt"_s);
-    QVERIFY(Mod_Config::WriteTextFile(path, u"one"_s, Mod_Config::Append));
-    QVERIFY(Mod_Config::WriteTextFile(path, u"two"_s, Mod_Config::Append));
+    QVERIFY(textfile::WriteTextFile(path, u"one"_s, textfile::Append));
+    QVERIFY(textfile::WriteTextFile(path, u"two"_s, textfile::Append));
     QCOMPARE(readBytes(path), QByteArray("one\r\ntwo\r\n"));
 }
 
-void TestModConfig::writeTextFileReplaces()
+void TestTextFile::writeTextFileReplaces()
 {
     const QString path = m_dir->filePath(u"file.txt"_s);
-    QVERIFY(Mod_Config::WriteTextFile(path, u"one\r\nmore"_s, Mod_Config::Replace));
+    QVERIFY(textfile::WriteTextFile(path, u"one\r\nmore"_s, textfile::Replace));
     QCOMPARE(readBytes(path), QByteArray("one\r\nmore\r\n"));
-    QVERIFY(Mod_Config::WriteTextFile(path, u"two"_s, Mod_Config::Replace));
+    QVERIFY(textfile::WriteTextFile(path, u"two"_s, textfile::Replace));
     QCOMPARE(readBytes(path), QByteArray("two\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"file.txt"_s});
 }
 
-void TestModConfig::writeTextFileWritesUtf8()
+void TestTextFile::writeTextFileWritesUtf8()
 {
     const QString path = m_dir->filePath(u"file.txt"_s);
-    QVERIFY(Mod_Config::WriteTextFile(path, u"电影"_s, Mod_Config::Append));
+    QVERIFY(textfile::WriteTextFile(path, u"电影"_s, textfile::Append));
     QCOMPARE(readBytes(path), u"电影\r\n"_s.toUtf8());
-    QCOMPARE(Mod_Config::ReadTextFile(path), u"电影"_s);
+    QCOMPARE(textfile::ReadTextFile(path), u"电影"_s);
 }
 
-void TestModConfig::writeTextFileFailures_data()
+void TestTextFile::writeTextFileFailures_data()
 {
     QTest::addColumn<QString>("place");
     QTest::addColumn<int>("mode");
 
-    for (const int mode : {int(Mod_Config::Replace), int(Mod_Config::Append)}) {
-        const char *const name = mode == Mod_Config::Replace ? "replace" : "append";
+    for (const int mode : {int(textfile::Replace), int(textfile::Append)}) {
+        const char *const name = mode == textfile::Replace ? "replace" : "append";
         QTest::addRow("%s: folder in the file's place", name) << u"folder"_s << mode;
         QTest::addRow("%s: read-only file", name) << u"read-only file"_s << mode;
         QTest::addRow("%s: read-only folder", name) << u"read-only folder"_s << mode;
@@ -168,7 +168,7 @@ void TestModConfig::writeTextFileFailures_data()
 
 // Every failure reaches the caller with a reason and leaves the old content
 // of the file exactly as it was.
-void TestModConfig::writeTextFileFailures()
+void TestTextFile::writeTextFileFailures()
 {
     QFETCH(QString, place);
     QFETCH(int, mode);
@@ -208,7 +208,7 @@ void TestModConfig::writeTextFileFailures()
         path = m_dir->filePath(u"file.txt"_s) + QChar(u'\0') + u"more"_s;
     }
 
-    const Expected<void> written = Mod_Config::WriteTextFile(path, u"new line that does not fit"_s, mode);
+    const Expected<void> written = textfile::WriteTextFile(path, u"new line that does not fit"_s, textfile::WriteMode(mode));
     limit.reset();
     if (place == u"read-only folder")
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -222,23 +222,23 @@ void TestModConfig::writeTextFileFailures()
     QVERIFY2(left.size() == 1 || place == u"dev full", qPrintable(left.join(u' ')));
 }
 
-void TestModConfig::saveResourceWritesBytes()
+void TestTextFile::saveResourceWritesBytes()
 {
     const QString path = m_dir->filePath(u"Skin.she"_s);
-    QVERIFY(Mod_Config::SaveResource(path, 102));
-    const QByteArray expected = readBytes(QDir::cleanPath(QStringLiteral(MORLAVI_FIXTURES "/../../resources/skin/Skin.she")));
+    QVERIFY(textfile::SaveResource(path, 102));
+    const QByteArray expected = readBytes(fixtures::sourcePath(u"resources/skin/Skin.she"_s));
     QVERIFY(!expected.isEmpty());
     QCOMPARE(readBytes(path), expected);
 }
 
-void TestModConfig::saveResourceMissingId()
+void TestTextFile::saveResourceMissingId()
 {
     const QString path = m_dir->filePath(u"nothing.bin"_s);
-    const Expected<void> saved = Mod_Config::SaveResource(path, 999);
+    const Expected<void> saved = textfile::SaveResource(path, 999);
     QVERIFY(!saved);
     QVERIFY(!saved.error().reason.isEmpty());
     QVERIFY(!QFileInfo::exists(path));
 }
 
-QTEST_GUILESS_MAIN(TestModConfig)
-#include "tst_modconfig.moc"
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"

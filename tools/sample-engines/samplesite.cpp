@@ -1,5 +1,7 @@
 #include "samplesite.h"
 
+#include "samplepages.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -85,53 +87,20 @@ QString m3u8Address(int engine, int id, int episode)
     return u"https://m3u8.zy%1.example/%2/%3/index.m3u8"_s.arg(engine).arg(id).arg(episode);
 }
 
-QString tablePage(const QString &keyword)
+QString searchText(int engine, const QString &keyword)
 {
-    QString rows;
+    QList<samplepages::Hit> hits;
     for (int index : matches(keyword)) {
         const Title &t = catalogue().at(index);
-        const int id = index + 1;
-        // The site marks the picture quality in red after the name.
-        const QString name = t.name.toHtmlEscaped() + u"<font color=\"red\">[HD]</font>"_s;
-        rows += u"<tr class=\"row\"><td class=\"name\"><a href=\"%1\" target=\"_blank\">%2</a></td>"
-                "<td><a href=\"/list/1.html\" target=\"_blank\">%3</a></td><td>HD</td><td>国语</td>"
-                "<td class=\"time\">%4</td></tr>\n"_s
-                    .arg(detailPath(0, id), name, t.category, updateTime(id));
-    }
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索结果 - 样例资源站零</title></head>"
-           "<body><h1>样例资源站零</h1>\n<!--影片列表开始-->\n<table>\n"
-           "<tr><th>影片名称</th><th>类别</th><th>清晰度</th><th>语言</th><th>更新时间</th></tr>\n"_s
-           + rows + u"</table>\n<!--影片列表结束-->\n</body></html>\n"_s;
-}
-
-QString listPage(int engine, const QString &keyword)
-{
-    QString items;
-    for (int index : matches(keyword)) {
-        const Title &t = catalogue().at(index);
-        const int id = engine * 100 + index + 1;
+        const int id = engine == 0 ? index + 1 : engine * 100 + index + 1;
         QString name = t.name.toHtmlEscaped();
-        if (engine == 3)
+        if (engine == 0)
+            name += u"<font color=\"red\">[HD]</font>"_s; // the picture quality in red after the name
+        else if (engine == 3)
             name.replace(u"之"_s, u"&nbsp;之&nbsp;"_s);
-        items += u"<li><span class=\"xing_vb4\"><a href=\"%1\" target=\"_blank\">%2</a></span>"
-                 "<span class=\"xing_vb5\">%3</span><span class=\"xing_vb%4\">%5</span></li>\n"_s
-                     .arg(detailPath(engine, id), name, t.category, engine == 2 ? u"7"_s : u"6"_s, updateTime(id));
+        hits.append({name, t.category, updateTime(id), detailPath(engine, id)});
     }
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索结果 - 样例资源站%1</title></head>"
-           "<body><div class=\"xing_vb\"><ul>\n"
-           "<li><span class=\"xing_vb1\">影片名称</span><span class=\"xing_vb2\">影片类别</span>"
-           "<span class=\"xing_vb3\">更新时间</span></li>\n"_s.arg(engine)
-           + items + u"</ul></div>\n<div class=\"pages\">共1页</div>\n</body></html>\n"_s;
-}
-
-QString checkboxEntries(int engine, int id, int count, bool m3u8)
-{
-    QString out;
-    for (int e = 1; e <= count; ++e) {
-        const QString entry = entryLabel(e, count) + u'$' + (m3u8 ? m3u8Address(engine, id, e) : webAddress(engine, id, e));
-        out += u"<li><input type=\"checkbox\" name=\"copy_sel\" value=\"%1\" checked=\"\" />%1</li>\n"_s.arg(entry);
-    }
-    return out;
+    return samplepages::searchPage(engine, hits);
 }
 
 QString detailText(int engine, int id)
@@ -140,39 +109,12 @@ QString detailText(int engine, int id)
     if (index < 0 || index >= catalogue().size())
         return u"<html><body>没有这个影片</body></html>"_s;
     const Title &t = catalogue().at(index);
-    const QString head = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n"_s.arg(t.name);
-    if (engine == 0) {
-        QString yun, m3u8;
-        for (int e = 1; e <= t.episodes; ++e) {
-            yun += u"<input type=\"checkbox\" name=\"copy_sel\" value=\"%1$%2\" checked=\"\" />\n"_s
-                       .arg(entryLabel(e, t.episodes), webAddress(0, id, e));
-            m3u8 += u"<input type=\"checkbox\" name=\"copy_sel\" value=\"%1$%2\" checked=\"\" />\n"_s
-                        .arg(entryLabel(e, t.episodes), m3u8Address(0, id, e));
-        }
-        return head + u"<!--图片开始--><img src=\"%1\" alt=\"%2\" /><!--图片结束-->\n"_s.arg(posterAddress(0, id), t.name)
-               + u"<!--简介开始-->%1<!--简介结束-->\n"_s.arg(t.synopsis)
-               + u"<h3>云播放</h3><!--前yjyun-->\n"_s + yun + u"<!--后yjyun-->\n"_s
-               + u"<h3>m3u8</h3><!--前yjm3u8-->\n"_s + m3u8 + u"<!--后yjm3u8-->\n</body></html>\n"_s;
+    samplepages::Detail detail{t.name, posterAddress(engine, id), t.synopsis, {}, {}};
+    for (int e = 1; e <= t.episodes; ++e) {
+        detail.source1.append(entryLabel(e, t.episodes) + u'$' + webAddress(engine, id, e));
+        detail.source2.append(entryLabel(e, t.episodes) + u'$' + m3u8Address(engine, id, e));
     }
-    const QString poster = u"<div class=\"vodImg\"><img class=\"lazy\" src=\"%1\" alt=\"%2\" /></div>\n"_s
-                               .arg(posterAddress(engine, id), t.name);
-    QString synopsis, head1, head2;
-    if (engine == 1) {
-        synopsis = u"<div class=\"vodplayinfo\"><span style=\"font-size:12px\">%1</span></div>\n"_s.arg(t.synopsis);
-        head1 = u"<h3><span>kuyun</span></h3>"_s;
-        head2 = u"<h3><span>ckm3u8</span></h3>"_s;
-    } else if (engine == 2) {
-        synopsis = u"<div class=\"intro\"><!--介绍开始-->%1<!--介绍结束--></div>\n"_s.arg(t.synopsis);
-        head1 = u"<h3>来源：131zy</h3>"_s;
-        head2 = u"<h3>来源：131m3u8</h3>"_s;
-    } else {
-        synopsis = u"<!-- 开始 --><div class=\"vodplayinfo\">%1</div><!-- 结束 -->\n"_s.arg(t.synopsis);
-        head1 = u"<h3>播放类型：kuyun</h3>"_s;
-        head2 = u"<h3>播放类型：ckm3u8</h3>"_s;
-    }
-    return head + poster + synopsis + head1 + u"\n<ul>\n"_s + checkboxEntries(engine, id, t.episodes, false)
-           + u"</ul>\n"_s + head2 + u"\n<ul>\n"_s + checkboxEntries(engine, id, t.episodes, true)
-           + u"</ul>\n</body></html>\n"_s;
+    return samplepages::detailPage(engine, detail);
 }
 
 QByteArray resourceBytes(const QString &path)
@@ -190,7 +132,7 @@ QString suggestedKeyword()
 
 QByteArray searchPage(int engine, const QString &keyword)
 {
-    return (engine == 0 ? tablePage(keyword) : listPage(engine, keyword)).toUtf8();
+    return searchText(engine, keyword).toUtf8();
 }
 
 QByteArray detailPage(int engine, int id)
@@ -221,6 +163,8 @@ TestResponse sampleSiteAnswer(const RecordedRequest &request)
         const qsizetype amp = wd.indexOf('&');
         if (amp >= 0)
             wd.truncate(amp);
+        // A form body: "+" is a blank, %XX a byte.
+        wd.replace('+', ' ');
         return TestResponse::html(searchPage(engine, QString::fromUtf8(QByteArray::fromPercentEncoding(wd))));
     }
     static const QRegularExpression detail(u"^(?:/vod/detail/|/\\?m=vod-detail-id-)(\\d+)\\.html$"_s);

@@ -150,13 +150,10 @@ void NetPicture::startViews(const ViewMakers &makers)
         Img->hide();
         Img->move(0, 0);
         Img->setSynchronized(false);
-        Img->setStretch(1);
+        Img->setStretch(AniGif::StretchMode::Fill);
         Img->setTransparent(false);
         Img->setBackColor(kBackground);
-        connect(Img, &AniGif::eventRaised, this, [this](const QString &name) {
-            if (name == u"Click"_s)
-                Q_EMIT Click();
-        });
+        connect(Img, &AniGif::clicked, this, &NetPicture::Click);
     }
 
     if (makers.pictureView)

@@ -30,7 +30,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <bit>
 #include <limits>
 #include <utility>
 
@@ -39,47 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kEngineCount = 4;
-// Play entries laid out per turn of the event loop.
-constexpr int kPlayEntryBatch = 200;
-
-QPushButton *button(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    // No default button anywhere: Enter in the keyword box searches nothing.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-QFrame *page(const char *name, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
-}
-
-// A list of play entries. A page may hold tens of thousands of them, and
-// measuring that many lines takes long: the list lays them out a batch at a
-// time between the window's other events, so the window stays responsive
-// while a long list fills up. Every entry keeps its own width, so a long
-// address can still be scrolled to.
-QListWidget *playEntryList(const char *name, QWidget *parent)
-{
-    auto *list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setLayoutMode(QListView::Batched);
-    list->setBatchSize(kPlayEntryBatch);
-    return list;
-}
-
-AutoSizeLabel *largeBlueLabel(const char *name, const QString &caption, QWidget *parent)
-{
-    AutoSizeLabel *label = look::blueLabel(name, caption, parent);
-    label->setFont(look::songTi(look::kLargePoints));
-    return label;
-}
 
 } // namespace
 
@@ -133,15 +91,15 @@ FrmMain::~FrmMain()
 
 void FrmMain::buildSearchPage()
 {
-    m_searchPage = page("Frame2", this);
+    m_searchPage = look::page("Frame2", this);
 
     m_keywordBox = new QLineEdit(m_searchPage);
     m_keywordBox->setObjectName(u"Text1"_s);
     m_keywordBox->setAlignment(Qt::AlignCenter);
 
-    m_searchButton = button("Command2", u"全局搜索"_s, m_searchPage);
-    m_favouritesButton = button("Command3", u"收藏夹"_s, m_searchPage);
-    m_aboutButton = button("Command5", u"关于(&A)"_s, m_searchPage);
+    m_searchButton = look::button("Command2", u"全局搜索"_s, m_searchPage);
+    m_favouritesButton = look::button("Command3", u"收藏夹"_s, m_searchPage);
+    m_aboutButton = look::button("Command5", u"关于(&A)"_s, m_searchPage);
 
     m_resultList = resultlist::make(m_searchPage);
 
@@ -164,13 +122,13 @@ void FrmMain::buildSearchPage()
 
 void FrmMain::buildDetailPage()
 {
-    m_detailPage = page("Frame3", this);
+    m_detailPage = look::page("Frame3", this);
 
     m_poster = new PictureBox(m_detailPage);
     m_poster->setObjectName(u"Image1"_s);
     m_poster->setSingleBorder(true);
 
-    m_titleLabel = largeBlueLabel("Label3", u"标题"_s, m_detailPage);
+    m_titleLabel = look::largeBlueLabel("Label3", u"标题"_s, m_detailPage);
 
     m_synopsisBox = new QPlainTextEdit(m_detailPage);
     m_synopsisBox->setObjectName(u"Text2"_s);
@@ -181,23 +139,23 @@ void FrmMain::buildDetailPage()
     m_synopsisBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_synopsisBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    m_webSourcesLabel = largeBlueLabel("Label4_0", u"播放源①   (网页播放专用  双击复制地址)"_s, m_detailPage);
+    m_webSourcesLabel = look::largeBlueLabel("Label4_0", u"播放源①   (网页播放专用  双击复制地址)"_s, m_detailPage);
     // The copy box lies under List1, which is made after it and so covers it.
     m_copyBox = new QLineEdit(u"Text3"_s, m_detailPage);
     m_copyBox->setObjectName(u"Text3"_s);
     m_copyBox->setFocusPolicy(Qt::NoFocus);
     m_copyBox->setMaxLength(std::numeric_limits<int>::max()); // shows what was copied, however long
-    m_webSources = playEntryList("List1", m_detailPage);
-    m_playerSourcesLabel = largeBlueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_detailPage);
-    m_playerSources = playEntryList("List2", m_detailPage);
+    m_webSources = look::playEntryList("List1", m_detailPage);
+    m_playerSourcesLabel = look::largeBlueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_detailPage);
+    m_playerSources = look::playEntryList("List2", m_detailPage);
 
     m_actionFrame = new QFrame(m_detailPage);
     m_actionFrame->setObjectName(u"Frame4"_s);
     m_actionFrame->setFrameShape(QFrame::StyledPanel);
     m_actionFrame->setFrameShadow(QFrame::Sunken);
-    m_addFavouriteButton = button("Command1_0", u"加入收藏夹"_s, m_actionFrame);
-    m_playlistButton = button("Command1_1", u"播放列表生成"_s, m_actionFrame);
-    m_backButton = button("Command4", u"返回(&B)"_s, m_actionFrame);
+    m_addFavouriteButton = look::button("Command1_0", u"加入收藏夹"_s, m_actionFrame);
+    m_playlistButton = look::button("Command1_1", u"播放列表生成"_s, m_actionFrame);
+    m_backButton = look::button("Command4", u"返回(&B)"_s, m_actionFrame);
 
     connect(m_addFavouriteButton, &QPushButton::clicked, this, &FrmMain::addToFavourites);
     connect(m_playlistButton, &QPushButton::clicked, this, &FrmMain::writePlaylist);
@@ -276,8 +234,7 @@ bool FrmMain::isDetailPageShown() const
 void FrmMain::search()
 {
     m_model->clear();
-    m_enginesAnswered = 0;
-    updateSearchProgress();
+    m_searchProgress->restart(m_model->rowCount());
     m_searchProgress->show();
     GlobalSearch(m_keywordBox->text());
 }
@@ -290,15 +247,13 @@ void FrmMain::GlobalSearch(const QString &keyword)
 void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
 {
     m_model->setEngineRows(engine, rows);
-    updateSearchProgress();
+    m_searchProgress->setRowCount(m_model->rowCount());
 }
 
 void FrmMain::onEngineAnswered(int engine, int rowCount)
 {
     Q_UNUSED(rowCount);
-    if (engine >= 0 && engine < kEngineCount)
-        m_enginesAnswered |= 1u << engine;
-    updateSearchProgress();
+    m_searchProgress->markAnswered(engine, m_model->rowCount());
 }
 
 void FrmMain::onSearchFinished()
@@ -309,11 +264,6 @@ void FrmMain::onSearchFinished()
 bool FrmMain::isSearchProgressShown() const
 {
     return !m_searchProgress->isHidden();
-}
-
-void FrmMain::updateSearchProgress()
-{
-    m_searchProgress->setProgress(std::popcount(m_enginesAnswered), m_model->rowCount());
 }
 
 // ---- Opening a hit

@@ -130,7 +130,6 @@ private:
     void chainTabOrder();
     void setupResultList();
     void centreOnScreen();
-    void updateSearchProgress();
     void applyDetailPage(const DetailPage &page);
     void applyNotice(const Notice &notice);
     void copyToClipboard(const QString &text);
@@ -161,7 +160,6 @@ private:
     QPushButton *m_playlistButton = nullptr;
     QPushButton *m_backButton = nullptr;
 
-    unsigned m_enginesAnswered = 0; // one bit per engine
     bool m_noticePending = false;   // load() ran; CheckNotice waits for the first paint
 
     SearchDriver *m_search = nullptr;

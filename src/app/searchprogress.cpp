@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <bit>
+
 using namespace Qt::Literals::StringLiterals;
 
 SearchProgress::SearchProgress(int engineCount, QWidget *parent)
@@ -21,8 +23,27 @@ SearchProgress::SearchProgress(int engineCount, QWidget *parent)
     layout->addWidget(m_bar, 1);
 }
 
-void SearchProgress::setProgress(int enginesAnswered, int rowCount)
+void SearchProgress::restart(int rowCount)
 {
-    m_bar->setValue(enginesAnswered);
-    m_text->setText(u"引擎 %1/%2，结果 %3 条"_s.arg(enginesAnswered).arg(m_engineCount).arg(rowCount));
+    m_answered = 0;
+    display(rowCount);
+}
+
+void SearchProgress::markAnswered(int engine, int rowCount)
+{
+    if (engine >= 0 && engine < m_engineCount && engine < 32)
+        m_answered |= 1u << engine;
+    display(rowCount);
+}
+
+void SearchProgress::setRowCount(int rowCount)
+{
+    display(rowCount);
+}
+
+void SearchProgress::display(int rowCount)
+{
+    const int answered = std::popcount(m_answered);
+    m_bar->setValue(answered);
+    m_text->setText(u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(m_engineCount).arg(rowCount));
 }

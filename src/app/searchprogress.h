@@ -15,10 +15,18 @@ class SearchProgress : public QWidget
 public:
     SearchProgress(int engineCount, QWidget *parent);
 
-    void setProgress(int enginesAnswered, int rowCount);
+    // A new search: no engine has answered yet, and the list holds `rowCount` rows.
+    void restart(int rowCount);
+    // Engine `engine` has answered (counted once however often it does).
+    void markAnswered(int engine, int rowCount);
+    // The list now holds `rowCount` rows.
+    void setRowCount(int rowCount);
 
 private:
+    void display(int rowCount);
+
     int m_engineCount;
+    unsigned m_answered = 0; // one bit per engine
     QLabel *m_text;
     QProgressBar *m_bar;
 };

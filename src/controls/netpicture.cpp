@@ -7,11 +7,13 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
 
@@ -189,10 +191,13 @@ void NetPicture::resizeEvent(QResizeEvent *event)
     layoutChildren();
 }
 
-void NetPicture::setPictureURL(const QString &PictureURL)
+void NetPicture::setPictureURL(const QString &pictureUrl)
 {
-    // A download still under way is given up for the new one.
-    m_reading->start(PictureURL);
+    // A download still under way, or a picture still being decoded, is given
+    // up for the new one.
+    ++m_decodeRun;
+    m_pendingFile.reset();
+    m_reading->start(pictureUrl);
 }
 
 void NetPicture::onReadingFinished(bool)
@@ -210,19 +215,44 @@ void NetPicture::onReadingFinished(bool)
 
     // The first three bytes decide, whatever the address or the server said.
     if (pictures::startsLikeGif(head) && showGif(path)) {
+        ++m_decodeRun;
+        m_pendingFile.reset();
         m_gifFile = std::move(file);
         Q_EMIT pictureShown(true);
         return;
     }
 
     // Anything else, a failed download too, goes to the still picture view,
-    // which keeps its picture when this one cannot be loaded.
-    if (file && m_pictureView) {
-        if (auto image = pictures::loadPictureFile(path)) {
-            m_pictureView->setPixmap(QPixmap::fromImage(image.value()));
-            m_pictureFile = std::move(file);
-        }
+    // which keeps its picture when this one cannot be loaded. The picture is
+    // decoded off the window's thread.
+    const quint64 run = ++m_decodeRun;
+    if (!file || !m_pictureView) {
+        showStill(run, {});
+        return;
     }
+    m_pendingFile = std::move(file);
+    auto *watcher = new QFutureWatcher<Expected<QImage>>(this);
+    connect(watcher, &QFutureWatcher<Expected<QImage>>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        Expected<QImage> image = Failure{QString()};
+        try {
+            image = watcher->result();
+        } catch (...) {
+        }
+        showStill(run, image ? image.value() : QImage());
+    });
+    watcher->setFuture(QtConcurrent::run(pictures::loadPictureFile, path));
+}
+
+void NetPicture::showStill(quint64 run, const QImage &image)
+{
+    if (run != m_decodeRun)
+        return; // a newer picture is on its way
+    if (!image.isNull() && m_pictureView) {
+        m_pictureView->setPixmap(QPixmap::fromImage(image));
+        m_pictureFile = std::move(m_pendingFile);
+    }
+    m_pendingFile.reset();
     if (Img)
         Img->hide();
     m_gifFile.reset();
@@ -242,11 +272,11 @@ bool NetPicture::showGif(const QString &path)
     return true;
 }
 
-Expected<void> NetPicture::setDefaultPicture(const QString &vData)
+Expected<void> NetPicture::setDefaultPicture(const QString &picturePath)
 {
     if (!m_pictureView)
         return Failure{u"没有图片框"_s};
-    auto image = pictures::loadPictureFile(vData);
+    auto image = pictures::loadPictureFile(picturePath);
     if (!image)
         return image.error();
     m_pictureView->setPixmap(QPixmap::fromImage(image.value()));
@@ -259,9 +289,9 @@ QString NetPicture::Text() const
     return m_label1->text();
 }
 
-void NetPicture::setText(const QString &New_Text)
+void NetPicture::setText(const QString &caption)
 {
-    m_label1->setText(New_Text);
+    m_label1->setText(caption);
     markChanged(u"Text"_s);
 }
 
@@ -270,9 +300,9 @@ QString NetPicture::TextURL() const
     return m_text1->text();
 }
 
-void NetPicture::setTextURL(const QString &New_TextURL)
+void NetPicture::setTextURL(const QString &storedText)
 {
-    m_text1->setText(New_TextURL);
+    m_text1->setText(storedText);
     markChanged(u"TextURL"_s);
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -47,19 +48,21 @@ public:
     // Starts fetching the picture at the address and returns at once. A
     // download still running is cancelled. When the download fails or brings
     // no picture, the still picture view comes back with what it showed.
-    void setPictureURL(const QString &PictureURL);
+    // The picture is decoded off the window's thread; pictureShown() tells
+    // when it is on screen.
+    void setPictureURL(const QString &pictureUrl);
 
     // Loads a local picture file into the still picture view at once, without
     // changing which view is shown. On failure the view keeps its picture.
-    Expected<void> setDefaultPicture(const QString &vData);
+    Expected<void> setDefaultPicture(const QString &picturePath);
 
     // The caption line ("标题").
     QString Text() const;
-    void setText(const QString &New_Text);
+    void setText(const QString &caption);
 
     // A stored text with no visible effect ("存储的内容").
     QString TextURL() const;
-    void setTextURL(const QString &New_TextURL);
+    void setTextURL(const QString &storedText);
 
     // The host's property store that setText and setTextURL report changes
     // to; nullptr for none. The store must outlive the control or be taken
@@ -87,7 +90,7 @@ private:
     void layoutChildren();
     void onReadingFinished(bool ok);
     bool showGif(const QString &path);
-    void showStill(const QString &path);
+    void showStill(quint64 run, const QImage &image);
     void markChanged(const QString &key);
 
     QLabel *m_label1;
@@ -102,4 +105,7 @@ private:
     // picture can still be shown.
     std::unique_ptr<QTemporaryFile> m_gifFile;
     std::unique_ptr<QTemporaryFile> m_pictureFile;
+    // The download whose picture is being decoded, and which decode counts.
+    std::unique_ptr<QTemporaryFile> m_pendingFile;
+    quint64 m_decodeRun = 0;
 };

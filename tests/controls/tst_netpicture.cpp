@@ -272,6 +272,7 @@ void TestNetPicture::failuresKeepThePicture_data()
     QTest::newRow("connection cut") << answer(png, [](TestResponse &r) { r.closeAfter = 30; }) << QString();
     QTest::newRow("connection reset") << answer(png, [](TestResponse &r) { r.closeAfter = 30; r.resetAfter = true; }) << QString();
     QTest::newRow("huge png") << body(testpictures::pngAnnouncing({20000, 20000})) << QString();
+    QTest::newRow("one colour, 8000 x 8000") << body(testpictures::oneColourPng({8000, 8000}, kBlue)) << QString();
     QTest::newRow("huge gif") << body(testpictures::gif({kBlue}, {2, 2}, 5, {12000, 50})) << QString();
     QTest::newRow("body over the limit")
         << body(png + QByteArray(pictures::kMaxFileBytes, '\0')) << QString();

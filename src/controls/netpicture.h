@@ -24,7 +24,7 @@ class QTemporaryFile;
 // Click; clicks on the still picture do not.
 //
 // The control makes two views when it starts: the GIF view "mygif" (held in
-// `Img`) and the still picture view "myimg". A download shows in the view
+// `m_gifView`) and the still picture view "myimg". A download shows in the view
 // that suits its first three bytes and hides the other one. Both views fill
 // the control above the caption line, which sits on the bottom edge.
 class NetPicture : public QWidget
@@ -93,11 +93,11 @@ private:
     void showStill(quint64 run, const QImage &image);
     void markChanged(const QString &key);
 
-    QLabel *m_label1;
-    QLineEdit *m_text1;
-    QLabel *m_image1;
-    QFrame *m_shape1;
-    QPointer<AniGif> Img;
+    QLabel *m_caption;
+    QLineEdit *m_storedText;
+    QLabel *m_outsideImage;
+    QFrame *m_outsideShape;
+    QPointer<AniGif> m_gifView;
     QPointer<QLabel> m_pictureView;
     PictureDownload *m_reading;
     PropertyStore *m_store = nullptr;

@@ -166,9 +166,9 @@ void FrmMain::buildDetailPage()
 
 void FrmMain::chainTabOrder()
 {
-    QWidget *const order[] = {m_searchButton,   m_keywordBox,    m_resultList, m_favouritesButton,
-                              m_aboutButton,    m_synopsisBox,   m_webSources, m_playerSources,
-                              m_backButton,     m_addFavouriteButton, m_playlistButton};
+    QWidget *const order[] = {m_searchButton, m_keywordBox,         m_resultList,    m_favouritesButton,
+                              m_aboutButton,  m_synopsisBox,        m_webSources,    m_playerSources,
+                              m_backButton,   m_addFavouriteButton, m_playlistButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

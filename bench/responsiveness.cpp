@@ -153,7 +153,7 @@ public:
         processPending();
         m_ticks.start();
         QSignalSpy opened(m_opener, &HitOpener::opened);
-        Q_EMIT m_window->openHitRequested(bench::kDetailEngine * bench::kHitsPerEngine);
+        m_window->openHit(bench::kDetailEngine * bench::kHitsPerEngine);
         if (opened.isEmpty() && !opened.wait(kGiveUpMs))
             qFatal("the opening did not end");
         if (!waitForPaint(m_window->list1()->viewport()))

@@ -19,7 +19,7 @@
 #include "app/frmmain.h"
 #include "app/resultmodel.h"
 #include "app/startup.h"
-#include "app/twips.h"
+#include "controls/twips.h"
 #include "detail/hitopener.h"
 #include "search/engines.h"
 #include "search/searchdriver.h"
@@ -98,7 +98,7 @@ void runBig(FrmMain *window)
             fail("the big search gave the wrong number of rows");
         QTimer::singleShot(kSettleMs, window, [window, row] {
             say(u"searched %1"_s.arg(bench::residentKb()));
-            Q_EMIT window->openHitRequested(row);
+            window->openHit(row);
         });
     });
     QObject::connect(opener, &HitOpener::opened, window, [window] {

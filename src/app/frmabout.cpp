@@ -3,7 +3,8 @@
 #include "autosizelabel.h"
 #include "look.h"
 #include "picturebox.h"
-#include "twips.h"
+#include "controls/picturefile.h"
+#include "controls/twips.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -33,7 +34,8 @@ PictureBox *picture(const char *name, const QString &resource, QWidget *parent)
 {
     auto *box = new PictureBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setPicture(QImage(resource));
+    // The same limits as every other picture the program shows.
+    box->setPicture(pictures::loadPictureFile(resource).value_or(QImage()));
     return box;
 }
 

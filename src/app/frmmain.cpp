@@ -2,46 +2,35 @@
 
 #include "autosizelabel.h"
 #include "frmabout.h"
+#include "frmmainlayout.h"
+#include "libraryflows.h"
 #include "look.h"
 #include "msgbox.h"
 #include "picturebox.h"
+#include "resultlist.h"
 #include "resultmodel.h"
+#include "searchprogress.h"
 #include "skinkit.h"
-#include "twips.h"
-
-#include "picturedecoder.h"
 
 #include "detail/hitopener.h"
 #include "detail/posterfetch.h"
 #include "library/copying.h"
-#include "library/favourites.h"
-#include "library/playlist.h"
-#include "text/charset.h"
-#include "net/netpolicy.h"
-#include "net/notice.h"
-#include "net/urldownload.h"
+#include "net/noticecheck.h"
 #include "search/searchdriver.h"
-#include "text/textfile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIcon>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
-#include <bit>
+#include <limits>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,67 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kEngineCount = 4;
-// Play entries laid out per turn of the event loop.
-constexpr int kPlayEntryBatch = 200;
-
-// The window as drawn, in twips. The first line is the inner area of the
-// window itself.
-constexpr Placement kLayout[] = {
-    {"FrmMain", {0, 0, 10095, 7965}},
-    // Search page
-    {"Frame2", {0, 0, 10095, 7935}},
-    {"Text1", {120, 240, 6135, 270}},
-    {"Command2", {6360, 180, 1215, 375}},
-    {"Command3", {7680, 180, 1215, 375}},
-    {"Command5", {9000, 180, 975, 375}},
-    {"ListView1", {120, 660, 9855, 6915}},
-    {"Label5", {120, 7680, 2970, 180}},
-    {"searchProgress", {6360, 7635, 3615, 270}},
-    // Detail page
-    {"Frame3", {0, 0, 10095, 7935}},
-    {"Image1", {240, 240, 2655, 3255}},
-    {"Label3", {3120, 240, 420, 210}},
-    {"Text2", {3120, 600, 6735, 2895}},
-    {"Label4_0", {240, 3720, 4095, 210}},
-    {"List1", {240, 3960, 7575, 1650}},
-    {"Text3", {3960, 4560, 2655, 375}},
-    {"Label4_1", {240, 5880, 3885, 210}},
-    {"List2", {240, 6120, 7575, 1650}},
-    {"Frame4", {7920, 3840, 2055, 3975}},
-    {"Command1_0", {120, 240, 1815, 495}},
-    {"Command1_1", {120, 840, 1815, 495}},
-    {"Command4", {120, 3360, 1815, 495}},
-};
-
-
-QPushButton *button(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    // No default button anywhere: Enter in the keyword box searches nothing.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-QFrame *page(const char *name, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
-}
-
-// A list of play entries. A page may hold tens of thousands of them, and
-// measuring that many lines takes long: the list lays them out a batch at a
-// time between the window's other events, so the window stays responsive
-// while a long list fills up. Every entry keeps its own width, so a long
-// address can still be scrolled to.
-void playEntryList(QListWidget *list)
-{
-    list->setLayoutMode(QListView::Batched);
-    list->setBatchSize(kPlayEntryBatch);
-}
 
 } // namespace
 
@@ -131,175 +59,124 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     buildSearchPage();
     buildDetailPage();
-    applyLayout(this, kLayout);
+    applyLayout(this, frmMainLayout());
     look::fitLabels(this);
     chainTabOrder();
 
-    m_frame3->hide();
+    m_detailPage->hide();
     m_searchProgress->hide();
-    m_command2->setFocus();
+    m_searchButton->setFocus();
 
     m_search = new SearchDriver(this);
     m_opener = new HitOpener(this);
-    m_poster = new PosterFetch(this);
-    connect(this, &FrmMain::searchRequested, this, &FrmMain::GlobalSearch);
+    m_posterFetch = new PosterFetch(this);
+    m_noticeCheck = new NoticeCheck(this);
     connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
     connect(m_search, &SearchDriver::engineAnswered, this, &FrmMain::onEngineAnswered);
     connect(m_search, &SearchDriver::searchFinished, this, &FrmMain::onSearchFinished);
-    connect(this, &FrmMain::openHitRequested, this, &FrmMain::openHit);
     connect(m_opener, &HitOpener::opened, this,
             [this](const QString &, const DetailPage &page) { applyDetailPage(page); });
-    connect(m_poster, &PosterFetch::fetched, this,
-            [this](const QString &, const QByteArray &bytes) { m_image1->setPicture(decodePicture(bytes)); });
-    connect(this, &FrmMain::command1Clicked, this, &FrmMain::onCommand1);
-    connect(this, &FrmMain::favouritesRequested, this, &FrmMain::showFavourites);
-    connect(this, &FrmMain::list1DoubleClicked, this, [this] { copyPlayEntry(m_list1); });
-    connect(this, &FrmMain::list2DoubleClicked, this, [this] { copyPlayEntry(m_list2); });
-    connect(this, &FrmMain::label5DoubleClicked, this, &FrmMain::copyUpdateAddress);
+    connect(m_posterFetch, &PosterFetch::fetched, this,
+            [this](const QString &, const QByteArray &bytes) { m_poster->showPictureBytes(bytes); });
+    connect(m_noticeCheck, &NoticeCheck::finished, this, &FrmMain::applyNotice);
 }
 
 FrmMain::~FrmMain()
 {
-    if (m_noticeDownload)
-        m_noticeDownload->cancel();
+    m_noticeCheck->cancel();
     m_search->cancel();
     m_opener->cancel();
-    m_poster->cancel();
+    m_posterFetch->cancel();
 }
 
 void FrmMain::buildSearchPage()
 {
-    m_frame2 = page("Frame2", this);
+    m_searchPage = look::page("Frame2", this);
 
-    m_text1 = new QLineEdit(m_frame2);
-    m_text1->setObjectName(u"Text1"_s);
-    m_text1->setAlignment(Qt::AlignCenter);
+    m_keywordBox = new QLineEdit(m_searchPage);
+    m_keywordBox->setObjectName(u"Text1"_s);
+    m_keywordBox->setAlignment(Qt::AlignCenter);
 
-    m_command2 = button("Command2", u"全局搜索"_s, m_frame2);
-    m_command3 = button("Command3", u"收藏夹"_s, m_frame2);
-    m_command5 = button("Command5", u"关于(&A)"_s, m_frame2);
+    m_searchButton = look::button("Command2", u"全局搜索"_s, m_searchPage);
+    m_favouritesButton = look::button("Command3", u"收藏夹"_s, m_searchPage);
+    m_aboutButton = look::button("Command5", u"关于(&A)"_s, m_searchPage);
 
-    m_listView1 = new QTableView(m_frame2);
-    m_listView1->setObjectName(u"ListView1"_s);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView1->setWordWrap(false);
-    m_listView1->setCornerButtonEnabled(false);
-    m_listView1->setTabKeyNavigation(false);
-    m_listView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Every row has the same height, so even tens of thousands of rows show
-    // at once.
-    QHeaderView *rows = m_listView1->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(m_listView1->fontMetrics().height() + 6);
-    QHeaderView *columns = m_listView1->horizontalHeader();
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setHighlightSections(false);
-    columns->setStretchLastSection(false);
-    columns->setMinimumSectionSize(0);
+    m_resultList = resultlist::make(m_searchPage);
 
-    m_label5 = look::blueLabel("Label5", QString::fromUtf16(copying::kHintCaption), m_frame2);
+    m_hintLabel = look::blueLabel("Label5", QString::fromUtf16(copying::kHintCaption), m_searchPage);
 
-    // The search's progress: engines answered and hits so far, then a bar.
-    m_searchProgress = new QWidget(m_frame2);
-    m_searchProgress->setObjectName(u"searchProgress"_s);
-    m_searchProgressText = new QLabel(m_searchProgress);
-    m_searchProgressText->setObjectName(u"searchProgressText"_s);
-    m_searchProgressBar = new QProgressBar(m_searchProgress);
-    m_searchProgressBar->setObjectName(u"searchProgressBar"_s);
-    m_searchProgressBar->setRange(0, kEngineCount);
-    m_searchProgressBar->setTextVisible(false);
-    m_searchProgressBar->setFocusPolicy(Qt::NoFocus);
-    auto *progressLayout = new QHBoxLayout(m_searchProgress);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->addWidget(m_searchProgressText, 0, Qt::AlignRight | Qt::AlignVCenter);
-    progressLayout->addWidget(m_searchProgressBar, 1);
+    m_searchProgress = new SearchProgress(kEngineCount, m_searchPage);
 
-    connect(m_command2, &QPushButton::clicked, this, &FrmMain::onSearchClicked);
-    connect(m_command3, &QPushButton::clicked, this, &FrmMain::favouritesRequested);
-    connect(m_command5, &QPushButton::clicked, this, [] { FrmAbout::showAbout(); });
-    connect(m_listView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        const QModelIndexList selected = m_listView1->selectionModel()->selectedRows();
+    connect(m_searchButton, &QPushButton::clicked, this, &FrmMain::search);
+    connect(m_favouritesButton, &QPushButton::clicked, this, &FrmMain::showFavourites);
+    connect(m_aboutButton, &QPushButton::clicked, this, [] { FrmAbout::showAbout(); });
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        const QModelIndexList selected = m_resultList->selectionModel()->selectedRows();
         if (!selected.isEmpty())
-            Q_EMIT openHitRequested(selected.first().row());
+            openHit(selected.first().row());
         else if (index.isValid())
-            Q_EMIT openHitRequested(index.row());
+            openHit(index.row());
     });
-    connect(m_label5, &AutoSizeLabel::doubleClicked, this, &FrmMain::label5DoubleClicked);
+    connect(m_hintLabel, &AutoSizeLabel::doubleClicked, this, &FrmMain::copyUpdateAddress);
 }
 
 void FrmMain::buildDetailPage()
 {
-    m_frame3 = page("Frame3", this);
+    m_detailPage = look::page("Frame3", this);
 
-    m_image1 = new PictureBox(m_frame3);
-    m_image1->setObjectName(u"Image1"_s);
-    m_image1->setSingleBorder(true);
+    m_poster = new PictureBox(m_detailPage);
+    m_poster->setObjectName(u"Image1"_s);
+    m_poster->setSingleBorder(true);
 
-    m_label3 = look::blueLabel("Label3", u"标题"_s, m_frame3);
-    m_label3->setFont(look::songTi(look::kLargePoints));
+    m_titleLabel = look::largeBlueLabel("Label3", u"标题"_s, m_detailPage);
 
-    m_text2 = new QPlainTextEdit(m_frame3);
-    m_text2->setObjectName(u"Text2"_s);
-    m_text2->setReadOnly(true);
-    m_text2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text2->setFocusPolicy(Qt::StrongFocus);
-    m_text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_synopsisBox = new QPlainTextEdit(m_detailPage);
+    m_synopsisBox->setObjectName(u"Text2"_s);
+    m_synopsisBox->setReadOnly(true);
+    m_synopsisBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_synopsisBox->setFocusPolicy(Qt::StrongFocus);
+    m_synopsisBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_synopsisBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_synopsisBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    m_label4[0] = look::blueLabel("Label4_0", u"播放源①   (网页播放专用  双击复制地址)"_s, m_frame3);
-    m_label4[0]->setFont(look::songTi(look::kLargePoints));
-
+    m_webSourcesLabel = look::largeBlueLabel("Label4_0", u"播放源①   (网页播放专用  双击复制地址)"_s, m_detailPage);
     // The copy box lies under List1, which is made after it and so covers it.
-    m_text3 = new QLineEdit(u"Text3"_s, m_frame3);
-    m_text3->setObjectName(u"Text3"_s);
-    m_text3->setFocusPolicy(Qt::NoFocus);
+    m_copyBox = new QLineEdit(u"Text3"_s, m_detailPage);
+    m_copyBox->setObjectName(u"Text3"_s);
+    m_copyBox->setFocusPolicy(Qt::NoFocus);
+    m_copyBox->setMaxLength(std::numeric_limits<int>::max()); // shows what was copied, however long
+    m_webSources = look::playEntryList("List1", m_detailPage);
+    m_playerSourcesLabel = look::largeBlueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_detailPage);
+    m_playerSources = look::playEntryList("List2", m_detailPage);
 
-    m_list1 = new QListWidget(m_frame3);
-    m_list1->setObjectName(u"List1"_s);
-    playEntryList(m_list1);
+    m_actionFrame = new QFrame(m_detailPage);
+    m_actionFrame->setObjectName(u"Frame4"_s);
+    m_actionFrame->setFrameShape(QFrame::StyledPanel);
+    m_actionFrame->setFrameShadow(QFrame::Sunken);
+    m_addFavouriteButton = look::button("Command1_0", u"加入收藏夹"_s, m_actionFrame);
+    m_playlistButton = look::button("Command1_1", u"播放列表生成"_s, m_actionFrame);
+    m_backButton = look::button("Command4", u"返回(&B)"_s, m_actionFrame);
 
-    m_label4[1] = look::blueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_frame3);
-    m_label4[1]->setFont(look::songTi(look::kLargePoints));
-
-    m_list2 = new QListWidget(m_frame3);
-    m_list2->setObjectName(u"List2"_s);
-    playEntryList(m_list2);
-
-    m_frame4 = new QFrame(m_frame3);
-    m_frame4->setObjectName(u"Frame4"_s);
-    m_frame4->setFrameShape(QFrame::StyledPanel);
-    m_frame4->setFrameShadow(QFrame::Sunken);
-
-    m_command1[0] = button("Command1_0", u"加入收藏夹"_s, m_frame4);
-    m_command1[1] = button("Command1_1", u"播放列表生成"_s, m_frame4);
-    m_command4 = button("Command4", u"返回(&B)"_s, m_frame4);
-
-    for (int index = 0; index < 2; ++index)
-        connect(m_command1[index], &QPushButton::clicked, this, [this, index] { Q_EMIT command1Clicked(index); });
-    connect(m_command4, &QPushButton::clicked, this, &FrmMain::showSearchPage);
-    connect(m_list1, &QListWidget::itemDoubleClicked, this, &FrmMain::list1DoubleClicked);
-    connect(m_list2, &QListWidget::itemDoubleClicked, this, &FrmMain::list2DoubleClicked);
+    connect(m_addFavouriteButton, &QPushButton::clicked, this, &FrmMain::addToFavourites);
+    connect(m_playlistButton, &QPushButton::clicked, this, &FrmMain::writePlaylist);
+    connect(m_backButton, &QPushButton::clicked, this, &FrmMain::showSearchPage);
+    connect(m_webSources, &QListWidget::itemDoubleClicked, this, [this] { copyPlayEntry(m_webSources); });
+    connect(m_playerSources, &QListWidget::itemDoubleClicked, this, [this] { copyPlayEntry(m_playerSources); });
 }
 
 void FrmMain::chainTabOrder()
 {
-    const QWidget *const order[] = {m_command2, m_text1,  m_listView1, m_command3,   m_command5,  m_text2,
-                                    m_list1,    m_list2,  m_command4,  m_command1[0], m_command1[1]};
+    QWidget *const order[] = {m_searchButton, m_keywordBox,         m_resultList,    m_favouritesButton,
+                              m_aboutButton,  m_synopsisBox,        m_webSources,    m_playerSources,
+                              m_backButton,   m_addFavouriteButton, m_playlistButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
-}
-
-QString FrmMain::programPath(const QString &name) const
-{
-    return m_folder + u'/' + name;
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void FrmMain::load()
 {
-    prepareProgramFolder();
-    attachSkin(programPath(u"SkinH.dll"_s), programPath(u"Skin.she"_s));
+    m_folder.createFirstStartEntries();
+    applyFolderSkin(m_folder);
     centreOnScreen();
     show();
     setupResultList();
@@ -322,91 +199,61 @@ void FrmMain::startPendingNotice()
         CheckNotice();
 }
 
-// An entry of either kind counts as present and is never touched; what
-// cannot be made is done without.
-void FrmMain::prepareProgramFolder()
-{
-    const QString list = programPath(u"List"_s);
-    if (!QFileInfo::exists(list))
-        QDir().mkdir(list);
-    const QString library = programPath(u"SkinH.dll"_s);
-    if (!QFileInfo::exists(library))
-        (void)textfile::SaveResource(library, 101);
-    const QString skin = programPath(u"Skin.she"_s);
-    if (!QFileInfo::exists(skin))
-        (void)textfile::SaveResource(skin, 102);
-}
-
 void FrmMain::centreOnScreen()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    move(available.center() - QPoint(width() / 2, height() / 2));
+    if (screen)
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-// A report view of the four columns: whole rows selected, grid lines drawn,
-// one row at a time, no editing in place.
 void FrmMain::setupResultList()
 {
     m_model->clear();
-    if (m_listView1->model() != m_model)
-        m_listView1->setModel(m_model);
-    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView1->setShowGrid(true);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView *columns = m_listView1->horizontalHeader();
-    for (int column = 0; column < ResultModel::ColumnCount; ++column) {
-        const int width = twipsToPixels(ResultModel::kColumns[column].widthTwips);
-        m_listView1->setColumnWidth(column, width);
-        if (width == 0) {
-            columns->setSectionResizeMode(column, QHeaderView::Fixed);
-            m_listView1->setColumnHidden(column, true);
-        }
-    }
+    resultlist::setUp(m_resultList, m_model);
 }
 
 void FrmMain::showSearchPage()
 {
-    m_frame2->show();
-    m_frame3->hide();
+    m_searchPage->show();
+    m_detailPage->hide();
 }
 
 void FrmMain::showDetailPage()
 {
-    m_frame3->show();
-    m_frame2->hide();
+    m_detailPage->show();
+    m_searchPage->hide();
 }
 
 bool FrmMain::isDetailPageShown() const
 {
-    return !m_frame3->isHidden();
+    return !m_detailPage->isHidden();
 }
 
 // ---- Search
 
-void FrmMain::onSearchClicked()
+void FrmMain::search()
 {
     m_model->clear();
-    m_enginesAnswered = 0;
-    updateSearchProgress();
+    m_searchProgress->restart(m_model->rowCount());
     m_searchProgress->show();
-    Q_EMIT searchRequested(m_text1->text());
+    GlobalSearch(m_keywordBox->text());
+}
+
+void FrmMain::GlobalSearch(const QString &keyword)
+{
+    m_search->GlobalSearch(keyword);
 }
 
 void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
 {
     m_model->setEngineRows(engine, rows);
-    updateSearchProgress();
+    m_searchProgress->setRowCount(m_model->rowCount());
 }
 
 void FrmMain::onEngineAnswered(int engine, int rowCount)
 {
     Q_UNUSED(rowCount);
-    if (engine >= 0 && engine < kEngineCount)
-        m_enginesAnswered |= 1u << engine;
-    updateSearchProgress();
+    m_searchProgress->markAnswered(engine, m_model->rowCount());
 }
 
 void FrmMain::onSearchFinished()
@@ -419,80 +266,54 @@ bool FrmMain::isSearchProgressShown() const
     return !m_searchProgress->isHidden();
 }
 
-void FrmMain::updateSearchProgress()
-{
-    const int answered = std::popcount(m_enginesAnswered);
-    m_searchProgressBar->setValue(answered);
-    m_searchProgressText->setText(u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(kEngineCount).arg(m_model->rowCount()));
-}
-
-void FrmMain::GlobalSearch(const QString &keyword)
-{
-    m_search->GlobalSearch(keyword);
-}
-
 // ---- Opening a hit
 
 void FrmMain::openHit(int row)
 {
-    m_list1->clear();
-    m_list2->clear();
+    m_webSources->clear();
+    m_playerSources->clear();
     // A newer opening replaces whatever an older one still had coming.
     m_opener->cancel();
-    m_poster->cancel();
+    m_posterFetch->cancel();
     if (row < 0 || row >= m_model->rowCount())
         return;
     const ResultRow hit = m_model->row(row);
-    m_label3->setText(hit.name);
+    m_titleLabel->setText(hit.name);
     m_currentRecord = hit.recordLine();
-    if (hit.link.isEmpty())
-        return;
-    m_opener->open(hit.link);
+    if (!hit.link.isEmpty())
+        m_opener->open(hit.link);
 }
 
 void FrmMain::applyDetailPage(const DetailPage &page)
 {
     // The page may show before its poster; until the poster comes, the
     // previous hit's picture is not shown with this hit.
-    m_image1->clearPicture();
+    m_poster->clearPicture();
     LoadPicture(page.posterUrl);
-    m_text2->setPlainText(page.synopsis);
-    m_list1->addItems(page.source1);
-    m_list2->addItems(page.source2);
+    m_synopsisBox->setPlainText(page.synopsis);
+    m_webSources->addItems(page.source1);
+    m_playerSources->addItems(page.source2);
     showDetailPage();
 }
 
-void FrmMain::LoadPicture(const QString &strFileName)
+void FrmMain::LoadPicture(const QString &posterUrl)
 {
-    m_poster->fetch(strFileName);
+    m_posterFetch->fetch(posterUrl);
 }
 
 // ---- Favourites, playlist, copying
 
-void FrmMain::onCommand1(int index)
-{
-    if (index == 0)
-        addToFavourites();
-    else if (index == 1)
-        writePlaylist();
-}
-
 void FrmMain::addToFavourites()
 {
-    const favourites::AddResult result = favourites::addRecord(m_folder, m_currentRecord);
-    if (result.outcome == favourites::AddOutcome::Added)
-        MsgBox::show(this, u"您的影片已成功收录到了收藏夹中。"_s, u"系统提示"_s, MsgBox::Icon::Question);
-    else if (result.outcome == favourites::AddOutcome::Failed)
-        MsgBox::show(this, u"加入收藏夹失败。\r\n"_s + result.error, u"系统提示"_s, MsgBox::Icon::Warning);
+    libraryflows::addToFavourites(this, m_folder.path(), m_currentRecord);
 }
 
 void FrmMain::showFavourites()
 {
-    const std::optional<QList<ResultRow>> rows = favourites::readFavourites(m_folder);
-    if (!rows) {
-        MsgBox::show(this, u"您的收藏夹是空的!"_s, u"系统提示"_s, MsgBox::Icon::Question);
+    const QPointer<FrmMain> alive(this);
+    const std::optional<QList<ResultRow>> rows = libraryflows::favouritesToShow(this, m_folder.path());
+    if (!rows || !alive)
         return;
-    }
     // The list shows the favourites alone: a search still running would
     // otherwise add its rows to them.
     m_search->cancel();
@@ -502,24 +323,19 @@ void FrmMain::showFavourites()
 
 void FrmMain::writePlaylist()
 {
-    const MsgBox::Answer answer = MsgBox::show(this, u"生成的播放列表仅适用于[Potplayer]播放器，是否继续?"_s, u"提示"_s,
-                                               MsgBox::Icon::Question, MsgBox::Buttons::YesNo);
-    if (answer != MsgBox::Answer::Yes)
+    const QPointer<FrmMain> alive(this);
+    if (!libraryflows::confirmPlaylist(this) || !alive)
         return;
     QStringList entries;
-    entries.reserve(m_list2->count());
-    for (int i = 0; i < m_list2->count(); ++i)
-        entries.append(m_list2->item(i)->text());
-    const Expected<QString> written = exportPlaylist(m_folder, m_label3->text(), entries);
-    if (written)
-        MsgBox::show(this, u"播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s, u"系统提示"_s, MsgBox::Icon::Question);
-    else
-        MsgBox::show(this, u"播放列表生成失败。\r\n"_s + written.error().reason, u"系统提示"_s, MsgBox::Icon::Warning);
+    entries.reserve(m_playerSources->count());
+    for (int i = 0; i < m_playerSources->count(); ++i)
+        entries.append(m_playerSources->item(i)->text());
+    libraryflows::writePlaylist(this, m_folder.path(), m_titleLabel->text(), entries);
 }
 
-void FrmMain::copyPlayEntry(QListWidget *list)
+void FrmMain::copyPlayEntry(QListWidget *sourceList)
 {
-    const QListWidgetItem *item = list->currentItem();
+    const QListWidgetItem *item = sourceList ? sourceList->currentItem() : nullptr;
     if (!item || !item->isSelected())
         return;
     const std::optional<QString> address = copying::playEntryAddress(item->text());
@@ -531,85 +347,45 @@ void FrmMain::copyPlayEntry(QListWidget *list)
 
 void FrmMain::copyUpdateAddress()
 {
-    const std::optional<QString> address = copying::updateAddressFromCaption(m_label5->text());
-    if (address)
-        copyToClipboard(*address);
+    // Only once an update has been announced and its address shown.
+    if (!m_notice.version.isEmpty() && m_notice.version != notice::kOwnVersion
+        && m_hintLabel->text() == copying::updateCaption(m_notice.url))
+        copyToClipboard(m_notice.url);
 }
 
 void FrmMain::copyToClipboard(const QString &text)
 {
-    m_text3->setText(text);
+    m_copyBox->setText(text);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(m_text3->text());
+    clipboard->setText(text);
 }
 
 // ---- Version notice
 
 void FrmMain::CheckNotice()
 {
-    if (m_noticeDownload) {
-        m_noticeDownload->cancel();
-        m_noticeDownload->deleteLater();
-    }
-    if (!m_net)
-        m_net = net::makeManager(this);
-    // The first page is asked for its own sake; what it says does not matter.
-    auto *first = new UrlDownload(m_net, notice::kServer + notice::kFirstPage, notice::kChunkSize, this);
-    m_noticeDownload = first;
-    connect(first, &UrlDownload::finished, this, [this, first](const QByteArray &bytes) {
-        first->deleteLater();
-        (void)BytesToText(bytes, u"UTF-8"_s);
-        fetchNoticePage();
-    });
-    first->start();
+    m_noticeCheck->start();
 }
 
-void FrmMain::fetchNoticePage()
+void FrmMain::applyNotice(const Notice &found)
 {
-    auto *page = new UrlDownload(m_net, notice::kServer + notice::kNoticePage, notice::kChunkSize, this);
-    m_noticeDownload = page;
-    connect(page, &UrlDownload::finished, this, [this, page](const QByteArray &bytes) {
-        page->deleteLater();
-        // The messages wait for the user: show them from the window's own
-        // turn of the event loop, not from inside the download.
-        QTimer::singleShot(0, this, [this, bytes] { readNotice(bytes); });
-    });
-    page->start();
-}
-
-void FrmMain::readNotice(const QByteArray &bytes)
-{
-    const Expected<QString> text = BytesToText(bytes, u"UTF-8"_s);
-    if (!text) {
-        endNoticeCheck();
-        return;
-    }
-    const Notice found = parseNotice(text.value());
     if (found.version.isEmpty()) {
-        endNoticeCheck();
+        Q_EMIT noticeCheckFinished();
         return;
     }
-    m_noticeVersion = found.version;
-    m_noticeUrl = found.url;
-
+    m_notice = found;
     const QPointer<FrmMain> alive(this);
     if (found.version != notice::kOwnVersion) {
         MsgBox::show(this, u"发现新的版本可以更新，"_s + found.text + u"\r\n下方将会出现更新按钮，点击后获取更新地址"_s,
                      u"系统提示"_s, MsgBox::Icon::Question, MsgBox::Buttons::Ok);
         if (!alive)
             return;
-        m_label5->setText(copying::updateCaption(m_noticeUrl));
+        m_hintLabel->setText(copying::updateCaption(found.url));
     } else {
         MsgBox::show(this, u"全局搜索引擎配置载入成功，"_s + u"当前可用引擎数【4】"_s);
         if (!alive)
             return;
     }
-    endNoticeCheck();
-}
-
-void FrmMain::endNoticeCheck()
-{
-    m_noticeDownload = nullptr;
     Q_EMIT noticeCheckFinished();
 }

@@ -1,38 +1,36 @@
 #pragma once
 
 #include "detail/detailpage.h"
+#include "library/programfolder.h"
+#include "net/notice.h"
 #include "search/resultrow.h"
 
-#include <QByteArray>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class AutoSizeLabel;
 class HitOpener;
-class PosterFetch;
-class SearchDriver;
+class NoticeCheck;
 class PictureBox;
+class PosterFetch;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class QListWidget;
-class QNetworkAccessManager;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 class ResultModel;
-class UrlDownload;
+class SearchProgress;
+class SearchDriver;
 
 // The main window: the search page (Frame2) and the detail page (Frame3)
 // laid over each other, exactly one of them shown.
 //
 // Every control carries its name as its object name (the arrays as
-// Command1_0, Command1_1, Label4_0, Label4_1). The window does the shell's
-// own reactions (search, back, about, the version notice) and hands every
-// other event on through its signals.
+// Command1_0, Command1_1, Label4_0, Label4_1). The window builds the two
+// pages, hands what users do to the program's parts and shows what they
+// give back.
 class FrmMain : public QWidget
 {
     Q_OBJECT
@@ -46,76 +44,79 @@ public:
     explicit FrmMain(const QString &programFolder, QWidget *parent = nullptr);
     ~FrmMain() override;
 
-    // The Load event: creates "List", "SkinH.dll" and "Skin.she" in the
-    // program folder when absent, attaches the skin, shows the window on the
-    // search page, sets up the result list and starts CheckNotice once the
-    // window has been painted (so that the window shows without waiting for
-    // the network's set-up), or after kNoticeLatestMs if no paint comes.
-    // Every failure on the way is passed over: the window always opens.
+    // Start-up: makes the program folder's first-start entries, attaches the
+    // skin, shows the window on the search page, sets up the result list and
+    // starts CheckNotice once the window has been painted (so that the
+    // window shows without waiting for the network's set-up), or after
+    // kNoticeLatestMs if no paint comes. Every failure on the way is passed
+    // over: the window always opens.
     void load();
 
     static constexpr int kNoticeLatestMs = 1000;
 
-    // Reads the notice server, one page after the other, without waiting:
-    // the window works on meanwhile. Ends with noticeCheckFinished().
-    void CheckNotice();
-
-    const QString &programFolder() const { return m_folder; }
-    // The program folder's entry `name`.
-    QString programPath(const QString &name) const;
+    const ProgramFolder &programFolder() const { return m_folder; }
 
     // The version and address the notice announced; empty until then.
-    const QString &noticeVersion() const { return m_noticeVersion; }
-    const QString &noticeUrl() const { return m_noticeUrl; }
+    const QString &noticeVersion() const { return m_notice.version; }
+    const QString &noticeUrl() const { return m_notice.url; }
 
-    void showSearchPage();
-    void showDetailPage();
     bool isDetailPageShown() const;
-
     bool isSearchProgressShown() const;
-
-    // Asks all four engines for `keyword`; their rows arrive in the result
-    // list as each engine answers. A new search replaces a running one.
-    void GlobalSearch(const QString &keyword);
-
-    // Fetches the picture at `strFileName` (a web address) and shows it in
-    // Image1 when it arrives; Image1 shows no picture when none comes.
-    void LoadPicture(const QString &strFileName);
 
     // The record line of the hit opened last; empty until one was opened.
     const QString &currentRecord() const { return m_currentRecord; }
 
     // The controls other parts of the program fill and read.
-    QLineEdit *text1() const { return m_text1; }
-    QTableView *listView1() const { return m_listView1; }
+    QLineEdit *text1() const { return m_keywordBox; }
+    QTableView *listView1() const { return m_resultList; }
     ResultModel *resultModel() const { return m_model; }
-    AutoSizeLabel *label5() const { return m_label5; }
-    PictureBox *image1() const { return m_image1; }
-    AutoSizeLabel *label3() const { return m_label3; }
-    QPlainTextEdit *text2() const { return m_text2; }
-    QListWidget *list1() const { return m_list1; }
-    QListWidget *list2() const { return m_list2; }
-    QLineEdit *text3() const { return m_text3; }
+    AutoSizeLabel *label5() const { return m_hintLabel; }
+    PictureBox *image1() const { return m_poster; }
+    AutoSizeLabel *label3() const { return m_titleLabel; }
+    QPlainTextEdit *text2() const { return m_synopsisBox; }
+    QListWidget *list1() const { return m_webSources; }
+    QListWidget *list2() const { return m_playerSources; }
+    QLineEdit *text3() const { return m_copyBox; }
 
 public Q_SLOTS:
+    // Reads the notice server, one page after the other, without waiting:
+    // the window works on meanwhile. Ends with noticeCheckFinished().
+    void CheckNotice();
+
+    void showSearchPage();
+    void showDetailPage();
+
+    // Command2: empties the list and searches for the keyword as typed.
+    void search();
+    // Asks all four engines for `keyword`; their rows arrive in the result
+    // list as each engine answers. A new search replaces a running one.
+    void GlobalSearch(const QString &keyword);
+
+    // Opens the hit in row `row` of the result list: its title at once, its
+    // page and poster as they arrive. A newer opening replaces an older one.
+    void openHit(int row);
+
+    // Fetches the poster at `posterUrl` (a web address) and shows it in
+    // Image1 when it arrives; Image1 shows no picture when none comes.
+    void LoadPicture(const QString &posterUrl);
+
+    // Command3, Command1_0 and Command1_1.
+    void showFavourites();
+    void addToFavourites();
+    void writePlaylist();
+
+    // A double-click on a play entry of List1 or List2: copies the selected
+    // entry's address.
+    void copyPlayEntry(QListWidget *sourceList);
+    // A double-click on Label5: copies the announced update address.
+    void copyUpdateAddress();
+
     // A search's progress, as its engines answer.
     void onEngineRows(int engine, const QList<ResultRow> &rows);
     void onEngineAnswered(int engine, int rowCount);
     void onSearchFinished();
 
 Q_SIGNALS:
-    // Command2: the list has been emptied; search for `keyword` as typed.
-    void searchRequested(const QString &keyword);
-    // ListView1 double-clicked on a row: open that hit.
-    void openHitRequested(int row);
-    // Command3: show the favourites.
-    void favouritesRequested();
-    // Command1_0 (index 0, add to favourites) and Command1_1 (index 1,
-    // write the playlist).
-    void command1Clicked(int index);
-    void label5DoubleClicked();
-    void list1DoubleClicked();
-    void list2DoubleClicked();
     // The notice check has ended, whatever its outcome.
     void noticeCheckFinished();
 
@@ -127,63 +128,44 @@ private:
     void buildSearchPage();
     void buildDetailPage();
     void chainTabOrder();
-    void prepareProgramFolder();
     void setupResultList();
     void centreOnScreen();
-
-    void onSearchClicked();
-    void updateSearchProgress();
-
-    void openHit(int row);
     void applyDetailPage(const DetailPage &page);
-    void onCommand1(int index);
-    void addToFavourites();
-    void showFavourites();
-    void writePlaylist();
-    void copyPlayEntry(QListWidget *list);
-    void copyUpdateAddress();
+    void applyNotice(const Notice &notice);
     void copyToClipboard(const QString &text);
 
-    void fetchNoticePage();
-    void readNotice(const QByteArray &bytes);
-    void endNoticeCheck();
-
-    QString m_folder;
+    ProgramFolder m_folder;
     ResultModel *m_model;
 
-    QFrame *m_frame2 = nullptr;
-    QLineEdit *m_text1 = nullptr;
-    QPushButton *m_command2 = nullptr;
-    QPushButton *m_command3 = nullptr;
-    QPushButton *m_command5 = nullptr;
-    QTableView *m_listView1 = nullptr;
-    AutoSizeLabel *m_label5 = nullptr;
-    QWidget *m_searchProgress = nullptr;
-    QLabel *m_searchProgressText = nullptr;
-    QProgressBar *m_searchProgressBar = nullptr;
+    QFrame *m_searchPage = nullptr;
+    QLineEdit *m_keywordBox = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QPushButton *m_favouritesButton = nullptr;
+    QPushButton *m_aboutButton = nullptr;
+    QTableView *m_resultList = nullptr;
+    AutoSizeLabel *m_hintLabel = nullptr;
+    SearchProgress *m_searchProgress = nullptr;
 
-    QFrame *m_frame3 = nullptr;
-    PictureBox *m_image1 = nullptr;
-    AutoSizeLabel *m_label3 = nullptr;
-    QPlainTextEdit *m_text2 = nullptr;
-    AutoSizeLabel *m_label4[2] = {};
-    QListWidget *m_list1 = nullptr;
-    QLineEdit *m_text3 = nullptr;
-    QListWidget *m_list2 = nullptr;
-    QFrame *m_frame4 = nullptr;
-    QPushButton *m_command1[2] = {};
-    QPushButton *m_command4 = nullptr;
+    QFrame *m_detailPage = nullptr;
+    PictureBox *m_poster = nullptr;
+    AutoSizeLabel *m_titleLabel = nullptr;
+    QPlainTextEdit *m_synopsisBox = nullptr;
+    AutoSizeLabel *m_webSourcesLabel = nullptr;
+    QListWidget *m_webSources = nullptr;
+    QLineEdit *m_copyBox = nullptr;
+    AutoSizeLabel *m_playerSourcesLabel = nullptr;
+    QListWidget *m_playerSources = nullptr;
+    QFrame *m_actionFrame = nullptr;
+    QPushButton *m_addFavouriteButton = nullptr;
+    QPushButton *m_playlistButton = nullptr;
+    QPushButton *m_backButton = nullptr;
 
-    unsigned m_enginesAnswered = 0; // one bit per engine
     bool m_noticePending = false;   // load() ran; CheckNotice waits for the first paint
 
     SearchDriver *m_search = nullptr;
     HitOpener *m_opener = nullptr;
-    PosterFetch *m_poster = nullptr;
+    PosterFetch *m_posterFetch = nullptr;
+    NoticeCheck *m_noticeCheck = nullptr;
     QString m_currentRecord;
-
-    QNetworkAccessManager *m_net = nullptr;
-    QPointer<UrlDownload> m_noticeDownload;
-    QString m_noticeVersion;
-    QString m_noticeUrl;
+    Notice m_notice;
 };

@@ -3,9 +3,12 @@
 #include "autosizelabel.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QImage>
+#include <QListWidget>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QtEndian>
 #include <QString>
 
@@ -82,6 +85,41 @@ QImage rawPicture(const QString &path)
             line[x] = qFromLittleEndian<quint32>(pixel);
     }
     return picture;
+}
+
+AutoSizeLabel *largeBlueLabel(const char *name, const QString &text, QWidget *parent)
+{
+    AutoSizeLabel *label = blueLabel(name, text, parent);
+    label->setFont(songTi(kLargePoints));
+    return label;
+}
+
+QPushButton *button(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QFrame *page(const char *name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameShape(QFrame::NoFrame);
+    return frame;
+}
+
+QListWidget *playEntryList(const char *name, QWidget *parent)
+{
+    // Entries laid out per turn of the event loop.
+    constexpr int kBatch = 200;
+    auto *list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(kBatch);
+    return list;
 }
 
 QIcon programIcon()

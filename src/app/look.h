@@ -6,7 +6,10 @@
 #include <QImage>
 
 class AutoSizeLabel;
+class QFrame;
 class QLabel;
+class QListWidget;
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -25,6 +28,23 @@ QFont songTi(qreal points);
 AutoSizeLabel *blueLabel(const char *name, const QString &text, QWidget *parent);
 // The same of a fixed size.
 QLabel *fixedBlueLabel(const char *name, const QString &text, QWidget *parent);
+
+// The same in the larger size of titles and play-source captions.
+AutoSizeLabel *largeBlueLabel(const char *name, const QString &text, QWidget *parent);
+
+// A push button that is never a default button: Enter in a text box presses
+// nothing.
+QPushButton *button(const char *name, const QString &caption, QWidget *parent);
+
+// A borderless frame that holds one page of a window.
+QFrame *page(const char *name, QWidget *parent);
+
+// A list of play entries. A page may hold tens of thousands of them, and
+// measuring that many lines takes long: the list lays them out a batch at a
+// time between the window's other events, so the window stays responsive
+// while a long list fills up. Every entry keeps its own width, so a long
+// address can still be scrolled to.
+QListWidget *playEntryList(const char *name, QWidget *parent);
 
 // Fits every auto-sizing label under `root` to its text.
 void fitLabels(QWidget *root);

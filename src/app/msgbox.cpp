@@ -22,7 +22,11 @@ public:
             request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
         // On the heap: should the parent go away while the box is open, it
         // takes the box with it, and the guard notices.
-        QPointer<QMessageBox> box = new QMessageBox(icon, request.title, request.text, buttons, parent);
+        QPointer<QMessageBox> box = new QMessageBox(icon, request.title, QString(), buttons, parent);
+        // Texts come from servers too (the notice): shown literally, never
+        // as rich text with links or pictures.
+        box->setTextFormat(Qt::PlainText);
+        box->setText(request.text);
         // The buttons speak the user's language, as the system's own boxes do.
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->setText(u"确定"_s);

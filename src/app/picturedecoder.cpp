@@ -1,5 +1,7 @@
 #include "picturedecoder.h"
 
+#include "controls/picturefile.h"
+
 #include <QBuffer>
 #include <QByteArrayView>
 #include <QImageReader>
@@ -172,7 +174,7 @@ bool bmpIsWhole(const Bytes &b)
     } else {
         return false;
     }
-    if (qAbs(width) > kMaxPictureSide || qAbs(height) > kMaxPictureSide || bits > 64)
+    if (qAbs(width) > pictures::kMaxSide || qAbs(height) > pictures::kMaxSide || bits > 64)
         return false; // refused anyway; keeps the sums below in range
     if (compression != 0 && compression != 3 && compression != 6) // RGB, bit fields
         return fileSize > 0 && b.has(0, fileSize);
@@ -204,7 +206,7 @@ bool isWhole(const QByteArray &format, const QByteArray &bytes)
 
 bool tooLarge(const QSize &size)
 {
-    return size.width() > kMaxPictureSide || size.height() > kMaxPictureSide;
+    return !pictures::isAllowedSize(size);
 }
 
 QImage decode(const QByteArray &bytes)
@@ -222,7 +224,7 @@ QImage decode(const QByteArray &bytes)
         return {};
     // The size from the header, before a single pixel is unpacked.
     const QSize size = reader.size();
-    if (size.isValid() && tooLarge(size))
+    if (!size.isValid() || tooLarge(size))
         return {};
     QImage image;
     if (!reader.read(&image) || image.isNull() || tooLarge(image.size()))

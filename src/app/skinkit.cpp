@@ -1,7 +1,18 @@
 #include "skinkit.h"
 
+#include "library/programfolder.h"
+
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+
+namespace {
+
+// The most of a skin file that is read, as the kit reads it.
+constexpr qint64 kMaxSkinBytes = 1024 * 1024;
+
+} // namespace
 
 int attachSkin(const QString &libraryPath, const QString &skinFile, const QString &password)
 {
@@ -15,4 +26,28 @@ int attachSkin(const QString &libraryPath, const QString &skinFile, const QStrin
     const QByteArray skin = skinFile.toLocal8Bit();
     const QByteArray secret = password.toLocal8Bit();
     return attach(skin.constData(), secret.constData());
+}
+
+int applySkinSheet(const QString &skinFile)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QFile file(skinFile);
+    if (!app || !file.open(QIODevice::ReadOnly))
+        return 0;
+    app->setStyleSheet(QString::fromUtf8(file.read(kMaxSkinBytes)));
+    return 1;
+}
+
+void applyFolderSkin(const ProgramFolder &folder)
+{
+    switch (folder.ensureOwnSkinKit()) {
+    case ProgramFolder::SkinKit::Own:
+        (void)attachSkin(folder.skinKitLibrary(), folder.skinFile());
+        break;
+    case ProgramFolder::SkinKit::Refused:
+        (void)applySkinSheet(folder.skinFile());
+        break;
+    case ProgramFolder::SkinKit::Unavailable:
+        break;
+    }
 }

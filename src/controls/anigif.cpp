@@ -36,7 +36,7 @@ void AniGif::setSynchronized(bool on)
     applyPause();
 }
 
-void AniGif::setStretch(int mode)
+void AniGif::setStretch(StretchMode mode)
 {
     m_stretch = mode;
     update();
@@ -134,17 +134,17 @@ void AniGif::paintEvent(QPaintEvent *)
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     switch (m_stretch) {
-    case 0:
+    case StretchMode::OwnSize:
         painter.drawImage(QPoint(0, 0), frame);
         break;
-    case 2: {
+    case StretchMode::Fit: {
         QSize fitted = frame.size().scaled(size(), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), fitted);
         target.moveCenter(rect().center());
         painter.drawImage(target, frame);
         break;
     }
-    default:
+    case StretchMode::Fill:
         painter.drawImage(rect(), frame);
         break;
     }
@@ -159,14 +159,14 @@ void AniGif::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT eventRaised(u"Click"_s);
+        Q_EMIT clicked();
 }
 
 void AniGif::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton)
-        Q_EMIT eventRaised(u"DblClick"_s);
+        Q_EMIT doubleClicked();
 }
 
 void AniGif::showEvent(QShowEvent *event)

@@ -19,21 +19,26 @@ class QMovie;
 // - Synchronized: when true, the animation keeps its clock running while the
 //   view is hidden, so that it stays in step with what is shown elsewhere;
 //   when false (the default) it pauses while hidden and goes on when shown.
-// - Stretch: 0 draws the picture at its own size in the top left corner, 1
-//   stretches it to the whole view, 2 fits it into the view keeping its
-//   proportions, centred.
+// - Stretch: how the picture fills the view (see StretchMode).
 // - Transparent: when true, the view paints no background, so the parent
 //   shows through where the picture does not cover it or is transparent;
 //   when false, BackColor fills the view first.
 // - BackColor: the background when not transparent.
 //
-// The view reports a click of the left mouse button as the event "Click" and
-// a double click as "DblClick".
+// The view reports a click of the left mouse button with clicked() and a
+// double click with doubleClicked().
 class AniGif : public QWidget
 {
     Q_OBJECT
 
 public:
+    enum class StretchMode {
+        OwnSize = 0, // at its own size in the top left corner
+        Fill = 1,    // stretched to the whole view
+        Fit = 2,     // fitted into the view keeping its proportions, centred
+    };
+    Q_ENUM(StretchMode)
+
     explicit AniGif(QWidget *parent = nullptr);
     ~AniGif() override;
 
@@ -42,8 +47,8 @@ public:
 
     bool Synchronized() const { return m_synchronized; }
     void setSynchronized(bool on);
-    int Stretch() const { return m_stretch; }
-    void setStretch(int mode);
+    StretchMode Stretch() const { return m_stretch; }
+    void setStretch(StretchMode mode);
     bool Transparent() const { return m_transparent; }
     void setTransparent(bool on);
     QColor BackColor() const { return m_backColor; }
@@ -62,7 +67,8 @@ public:
     QImage currentFrame() const;
 
 Q_SIGNALS:
-    void eventRaised(const QString &name);
+    void clicked();
+    void doubleClicked();
     // The animation has moved on to frame `frameNumber`.
     void frameChanged(int frameNumber);
 
@@ -78,7 +84,7 @@ private:
     void applyPause();
 
     bool m_synchronized = false;
-    int m_stretch = 0;
+    StretchMode m_stretch = StretchMode::OwnSize;
     bool m_transparent = false;
     QColor m_backColor = Qt::white;
     // The movie reads its frames from the buffer, which holds the file's bytes.

@@ -4,34 +4,23 @@
 #include "picturedownload.h"
 #include "picturefile.h"
 #include "propertystore.h"
+#include "twips.h"
 
 #include <QFile>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Positions and sizes are kept in twips; 15 twips make one logical pixel.
-constexpr int kTwipsPerPixel = 15;
-
-constexpr int toPixels(int twips)
-{
-    return twips / kTwipsPerPixel;
-}
-
-struct TwipRect
-{
-    int left, top, width, height;
-    QRect toPixels() const { return {::toPixels(left), ::toPixels(top), ::toPixels(width), ::toPixels(height)}; }
-};
 
 constexpr int kDefaultWidth = 2970;
 constexpr int kDefaultHeight = 2460;
@@ -84,10 +73,10 @@ NetPicture::NetPicture(QWidget *parent) : NetPicture(defaultViewMakers(), parent
 
 NetPicture::NetPicture(const ViewMakers &makers, QWidget *parent)
     : QWidget(parent),
-      m_label1(new QLabel(this)),
-      m_text1(new QLineEdit(this)),
-      m_image1(new QLabel(this)),
-      m_shape1(new QFrame(this)),
+      m_caption(new QLabel(this)),
+      m_storedText(new QLineEdit(this)),
+      m_outsideImage(new QLabel(this)),
+      m_outsideShape(new QFrame(this)),
       m_reading(new PictureDownload(u"Reading"_s, this))
 {
     QPalette background = palette();
@@ -95,32 +84,32 @@ NetPicture::NetPicture(const ViewMakers &makers, QWidget *parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    m_label1->setObjectName(u"Label1"_s);
-    m_label1->setGeometry(kLabel1.toPixels());
-    m_label1->setTextFormat(Qt::PlainText);
-    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette caption = m_label1->palette();
+    m_caption->setObjectName(u"Label1"_s);
+    m_caption->setGeometry(kLabel1.toPixels());
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette caption = m_caption->palette();
     caption.setColor(QPalette::WindowText, kCaptionColour);
-    m_label1->setPalette(caption);
-    m_label1->setAutoFillBackground(false);
-    m_label1->installEventFilter(this);
+    m_caption->setPalette(caption);
+    m_caption->setAutoFillBackground(false);
+    m_caption->installEventFilter(this);
 
-    m_text1->setObjectName(u"Text1"_s);
-    m_text1->setGeometry(kText1.toPixels());
-    m_text1->setMaxLength(std::numeric_limits<int>::max());
+    m_storedText->setObjectName(u"Text1"_s);
+    m_storedText->setGeometry(kText1.toPixels());
+    m_storedText->setMaxLength(std::numeric_limits<int>::max());
 
-    m_image1->setObjectName(u"Image1"_s);
-    m_image1->setGeometry(kImage1.toPixels());
-    m_image1->setScaledContents(true);
-    m_image1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_image1->installEventFilter(this);
+    m_outsideImage->setObjectName(u"Image1"_s);
+    m_outsideImage->setGeometry(kImage1.toPixels());
+    m_outsideImage->setScaledContents(true);
+    m_outsideImage->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_outsideImage->installEventFilter(this);
 
-    m_shape1->setObjectName(u"Shape1"_s);
-    m_shape1->setGeometry(kShape1.toPixels());
-    m_shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    QPalette outline = m_shape1->palette();
+    m_outsideShape->setObjectName(u"Shape1"_s);
+    m_outsideShape->setGeometry(kShape1.toPixels());
+    m_outsideShape->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette outline = m_outsideShape->palette();
     outline.setColor(QPalette::WindowText, outline.color(QPalette::Highlight));
-    m_shape1->setPalette(outline);
+    m_outsideShape->setPalette(outline);
 
     connect(m_reading, &PictureDownload::finished, this, &NetPicture::onReadingFinished);
 
@@ -138,25 +127,22 @@ NetPicture::~NetPicture()
 
 QSize NetPicture::sizeHint() const
 {
-    return {toPixels(kDefaultWidth), toPixels(kDefaultHeight)};
+    return {twipsToPixels(kDefaultWidth), twipsToPixels(kDefaultHeight)};
 }
 
 void NetPicture::startViews(const ViewMakers &makers)
 {
     if (makers.gifView)
-        Img = makers.gifView(this);
-    if (Img) {
-        Img->setObjectName(u"mygif"_s);
-        Img->hide();
-        Img->move(0, 0);
-        Img->setSynchronized(false);
-        Img->setStretch(1);
-        Img->setTransparent(false);
-        Img->setBackColor(kBackground);
-        connect(Img, &AniGif::eventRaised, this, [this](const QString &name) {
-            if (name == u"Click"_s)
-                Q_EMIT Click();
-        });
+        m_gifView = makers.gifView(this);
+    if (m_gifView) {
+        m_gifView->setObjectName(u"mygif"_s);
+        m_gifView->hide();
+        m_gifView->move(0, 0);
+        m_gifView->setSynchronized(false);
+        m_gifView->setStretch(AniGif::StretchMode::Fill);
+        m_gifView->setTransparent(false);
+        m_gifView->setBackColor(kBackground);
+        connect(m_gifView, &AniGif::clicked, this, &NetPicture::Click);
     }
 
     if (makers.pictureView)
@@ -174,16 +160,16 @@ void NetPicture::startViews(const ViewMakers &makers)
 
 void NetPicture::layoutChildren()
 {
-    const int viewHeight = height() - m_label1->height() - toPixels(kCaptionGap);
+    const int viewHeight = height() - m_caption->height() - twipsToPixels(kCaptionGap);
     // Too low for a picture: the views keep their last size.
     if (viewHeight >= 0) {
         const QRect area(0, 0, width(), viewHeight);
         if (m_pictureView)
             m_pictureView->setGeometry(area);
-        if (Img)
-            Img->setGeometry(area);
+        if (m_gifView)
+            m_gifView->setGeometry(area);
     }
-    m_label1->setGeometry(m_label1->x(), height() - m_label1->height(), width(), m_label1->height());
+    m_caption->setGeometry(m_caption->x(), height() - m_caption->height(), width(), m_caption->height());
 }
 
 void NetPicture::resizeEvent(QResizeEvent *event)
@@ -192,10 +178,13 @@ void NetPicture::resizeEvent(QResizeEvent *event)
     layoutChildren();
 }
 
-void NetPicture::setPictureURL(const QString &PictureURL)
+void NetPicture::setPictureURL(const QString &pictureUrl)
 {
-    // A download still under way is given up for the new one.
-    m_reading->start(PictureURL);
+    // A download still under way, or a picture still being decoded, is given
+    // up for the new one.
+    ++m_decodeRun;
+    m_pendingFile.reset();
+    m_reading->start(pictureUrl);
 }
 
 void NetPicture::onReadingFinished(bool)
@@ -213,21 +202,46 @@ void NetPicture::onReadingFinished(bool)
 
     // The first three bytes decide, whatever the address or the server said.
     if (pictures::startsLikeGif(head) && showGif(path)) {
+        ++m_decodeRun;
+        m_pendingFile.reset();
         m_gifFile = std::move(file);
         Q_EMIT pictureShown(true);
         return;
     }
 
     // Anything else, a failed download too, goes to the still picture view,
-    // which keeps its picture when this one cannot be loaded.
-    if (file && m_pictureView) {
-        if (auto image = pictures::loadPictureFile(path)) {
-            m_pictureView->setPixmap(QPixmap::fromImage(image.value()));
-            m_pictureFile = std::move(file);
-        }
+    // which keeps its picture when this one cannot be loaded. The picture is
+    // decoded off the window's thread.
+    const quint64 run = ++m_decodeRun;
+    if (!file || !m_pictureView) {
+        showStill(run, {});
+        return;
     }
-    if (Img)
-        Img->hide();
+    m_pendingFile = std::move(file);
+    auto *watcher = new QFutureWatcher<Expected<QImage>>(this);
+    connect(watcher, &QFutureWatcher<Expected<QImage>>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        Expected<QImage> image = Failure{QString()};
+        try {
+            image = watcher->result();
+        } catch (...) {
+        }
+        showStill(run, image ? image.value() : QImage());
+    });
+    watcher->setFuture(QtConcurrent::run(pictures::loadPictureFile, path));
+}
+
+void NetPicture::showStill(quint64 run, const QImage &image)
+{
+    if (run != m_decodeRun)
+        return; // a newer picture is on its way
+    if (!image.isNull() && m_pictureView) {
+        m_pictureView->setPixmap(QPixmap::fromImage(image));
+        m_pictureFile = std::move(m_pendingFile);
+    }
+    m_pendingFile.reset();
+    if (m_gifView)
+        m_gifView->hide();
     m_gifFile.reset();
     if (m_pictureView)
         m_pictureView->show();
@@ -237,19 +251,19 @@ void NetPicture::onReadingFinished(bool)
 bool NetPicture::showGif(const QString &path)
 {
     // Without a GIF view, or when the GIF cannot be read, the still view takes it.
-    if (!Img || !Img->ReadGif2(path))
+    if (!m_gifView || !m_gifView->ReadGif2(path))
         return false;
-    Img->show();
+    m_gifView->show();
     if (m_pictureView)
         m_pictureView->hide();
     return true;
 }
 
-Expected<void> NetPicture::setDefaultPicture(const QString &vData)
+Expected<void> NetPicture::setDefaultPicture(const QString &picturePath)
 {
     if (!m_pictureView)
         return Failure{u"没有图片框"_s};
-    auto image = pictures::loadPictureFile(vData);
+    auto image = pictures::loadPictureFile(picturePath);
     if (!image)
         return image.error();
     m_pictureView->setPixmap(QPixmap::fromImage(image.value()));
@@ -259,23 +273,23 @@ Expected<void> NetPicture::setDefaultPicture(const QString &vData)
 
 QString NetPicture::Text() const
 {
-    return m_label1->text();
+    return m_caption->text();
 }
 
-void NetPicture::setText(const QString &New_Text)
+void NetPicture::setText(const QString &caption)
 {
-    m_label1->setText(New_Text);
+    m_caption->setText(caption);
     markChanged(u"Text"_s);
 }
 
 QString NetPicture::TextURL() const
 {
-    return m_text1->text();
+    return m_storedText->text();
 }
 
-void NetPicture::setTextURL(const QString &New_TextURL)
+void NetPicture::setTextURL(const QString &storedText)
 {
-    m_text1->setText(New_TextURL);
+    m_storedText->setText(storedText);
     markChanged(u"TextURL"_s);
 }
 
@@ -287,8 +301,8 @@ void NetPicture::markChanged(const QString &key)
 
 void NetPicture::readProperties(const PropertyStore &store)
 {
-    m_label1->setText(store.readProperty(u"Text"_s, QString()));
-    m_text1->setText(store.readProperty(u"TextURL"_s, QString()));
+    m_caption->setText(store.readProperty(u"Text"_s, QString()));
+    m_storedText->setText(store.readProperty(u"TextURL"_s, QString()));
 }
 
 void NetPicture::writeProperties(PropertyStore &store) const
@@ -315,7 +329,7 @@ bool NetPicture::eventFilter(QObject *watched, QEvent *event)
 {
     if (!isMouseButtonEvent(event))
         return QWidget::eventFilter(watched, event);
-    if (watched == m_label1 || watched == m_image1) {
+    if (watched == m_caption || watched == m_outsideImage) {
         if (isLeftRelease(event, static_cast<QWidget *>(watched)))
             Q_EMIT Click();
         return true;

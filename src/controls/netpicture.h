@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -23,7 +24,7 @@ class QTemporaryFile;
 // Click; clicks on the still picture do not.
 //
 // The control makes two views when it starts: the GIF view "mygif" (held in
-// `Img`) and the still picture view "myimg". A download shows in the view
+// `m_gifView`) and the still picture view "myimg". A download shows in the view
 // that suits its first three bytes and hides the other one. Both views fill
 // the control above the caption line, which sits on the bottom edge.
 class NetPicture : public QWidget
@@ -47,19 +48,21 @@ public:
     // Starts fetching the picture at the address and returns at once. A
     // download still running is cancelled. When the download fails or brings
     // no picture, the still picture view comes back with what it showed.
-    void setPictureURL(const QString &PictureURL);
+    // The picture is decoded off the window's thread; pictureShown() tells
+    // when it is on screen.
+    void setPictureURL(const QString &pictureUrl);
 
     // Loads a local picture file into the still picture view at once, without
     // changing which view is shown. On failure the view keeps its picture.
-    Expected<void> setDefaultPicture(const QString &vData);
+    Expected<void> setDefaultPicture(const QString &picturePath);
 
     // The caption line ("标题").
     QString Text() const;
-    void setText(const QString &New_Text);
+    void setText(const QString &caption);
 
     // A stored text with no visible effect ("存储的内容").
     QString TextURL() const;
-    void setTextURL(const QString &New_TextURL);
+    void setTextURL(const QString &storedText);
 
     // The host's property store that setText and setTextURL report changes
     // to; nullptr for none. The store must outlive the control or be taken
@@ -87,14 +90,14 @@ private:
     void layoutChildren();
     void onReadingFinished(bool ok);
     bool showGif(const QString &path);
-    void showStill(const QString &path);
+    void showStill(quint64 run, const QImage &image);
     void markChanged(const QString &key);
 
-    QLabel *m_label1;
-    QLineEdit *m_text1;
-    QLabel *m_image1;
-    QFrame *m_shape1;
-    QPointer<AniGif> Img;
+    QLabel *m_caption;
+    QLineEdit *m_storedText;
+    QLabel *m_outsideImage;
+    QFrame *m_outsideShape;
+    QPointer<AniGif> m_gifView;
     QPointer<QLabel> m_pictureView;
     PictureDownload *m_reading;
     PropertyStore *m_store = nullptr;
@@ -102,4 +105,7 @@ private:
     // picture can still be shown.
     std::unique_ptr<QTemporaryFile> m_gifFile;
     std::unique_ptr<QTemporaryFile> m_pictureFile;
+    // The download whose picture is being decoded, and which decode counts.
+    std::unique_ptr<QTemporaryFile> m_pendingFile;
+    quint64 m_decodeRun = 0;
 };

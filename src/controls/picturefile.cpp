@@ -14,7 +14,8 @@ bool startsLikeGif(QByteArrayView head)
 
 bool isAllowedSize(const QSize &size)
 {
-    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxSide && size.height() <= kMaxSide;
+    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxSide && size.height() <= kMaxSide
+           && qint64(size.width()) * size.height() <= kMaxPixels;
 }
 
 Expected<QImage> readPicture(QIODevice *device, const QByteArray &format)

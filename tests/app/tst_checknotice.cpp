@@ -211,11 +211,10 @@ void TestCheckNotice::pagesAreFetchedInTurnWhileTheWindowWorks()
 
     startWindow();
     QSignalSpy finished(m_window.data(), &FrmMain::noticeCheckFinished);
-    QSignalSpy searched(m_window.data(), &FrmMain::searchRequested);
     QTRY_COMPARE(m_server.requests().size(), 1);
     QVERIFY(m_window->isVisible());
     QTest::mouseClick(m_window->findChild<QPushButton *>(u"Command2"_s), Qt::LeftButton);
-    QCOMPARE(searched.size(), 1);
+    QVERIFY(m_window->isSearchProgressShown());
     QVERIFY(m_boxes->shown.isEmpty());
     QCOMPARE(finished.size(), 0);
 

@@ -168,7 +168,7 @@ void TestDiskFaults::openNewHit()
 {
     // An empty link: opening only takes the hit as the current one.
     m_window->resultModel()->setRows({ResultRow{u"三国演义"_s, u"[国产剧]"_s, u"2026-12-04"_s, QString()}});
-    Q_EMIT m_window->openHitRequested(0);
+    m_window->openHit(0);
     QCOMPARE(m_window->currentRecord(), u"三国演义--[国产剧]--2026-12-04--"_s);
 }
 

@@ -328,10 +328,10 @@ void TestFaults::openRow(int row)
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();
-    QSignalSpy open(m_window.data(), &FrmMain::openHitRequested);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(open.size(), 1);
+    // Opening shows the hit's title and keeps its record at once.
+    QCOMPARE(m_window->currentRecord(), m_window->resultModel()->row(row).recordLine());
 }
 
 // While `pending` holds, the window's event loop keeps turning: a 5 ms timer

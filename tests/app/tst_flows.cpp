@@ -105,10 +105,10 @@ void TestFlows::openRow(int row)
     QTableView *view = child<QTableView>("ListView1");
     view->scrollTo(view->model()->index(row, 0));
     const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QSignalSpy open(m_window.data(), &FrmMain::openHitRequested);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    QVERIFY2(open.size() == 1, qPrintable(u"rect %1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    // Opening shows the hit's title at once.
+    QVERIFY2(child<QLabel>("Label3")->text() == m_window->resultModel()->row(row).name, qPrintable(u"rect %1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
 }
 
 QByteArray TestFlows::fileBytes(const QString &name) const
@@ -264,7 +264,7 @@ void TestFlows::emptyLinkStaysOnSearchPage()
 void TestFlows::noSelectionOpensNothing()
 {
     child<QListWidget>("List2")->addItem(u"old$entry"_s);
-    Q_EMIT m_window->openHitRequested(-1);
+    m_window->openHit(-1);
     QCOMPARE(child<QListWidget>("List2")->count(), 0);
     QCOMPARE(child<QLabel>("Label3")->text(), u"标题"_s);
     QVERIFY(m_window->currentRecord().isEmpty());

@@ -8,6 +8,7 @@
 #include "testserver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -327,11 +330,13 @@ void TestFrmMain::accessKeys()
 
 void TestFrmMain::enterInKeywordBoxDoesNotSearch()
 {
-    QSignalSpy searched(m_window.data(), &FrmMain::searchRequested);
+    m_window->onEngineRows(1, rowsOf(u"old"_s, 5));
     QTest::keyClicks(control("Text1"), u"abc"_s);
     QTest::keyClick(control("Text1"), Qt::Key_Return);
     QTest::keyClick(control("Text1"), Qt::Key_Enter);
-    QCOMPARE(searched.size(), 0);
+    // A search would have emptied the list and shown its progress.
+    QCOMPARE(m_window->resultModel()->rowCount(), 5);
+    QVERIFY(!m_window->isSearchProgressShown());
 }
 
 void TestFrmMain::searchEmptiesListAndPassesKeywordAsTyped_data()
@@ -349,15 +354,23 @@ void TestFrmMain::searchEmptiesListAndPassesKeywordAsTyped()
     auto *text1 = control<QLineEdit>("Text1");
     text1->setText(keyword);
 
-    int rowsWhenAsked = -1;
-    QString asked;
-    connect(m_window.data(), &FrmMain::searchRequested, this, [&](const QString &word) {
-        rowsWhenAsked = m_window->resultModel()->rowCount();
-        asked = word;
-    });
+    m_server.clearRequests();
     QTest::mouseClick(control("Command2"), Qt::LeftButton);
-    QCOMPARE(rowsWhenAsked, 0);
-    QCOMPARE(asked, keyword);
+    QCOMPARE(m_window->resultModel()->rowCount(), 0);
+    QVERIFY(m_window->isSearchProgressShown());
+
+    // Engine 0's form body is "wd=" and the keyword, encoded.
+    const auto engine0Body = [this]() -> std::optional<QByteArray> {
+        for (const RecordedRequest &request : m_server.requests()) {
+            if (request.host == u"zy0.example"_s)
+                return request.body;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY(engine0Body().has_value());
+    QByteArray encoded = engine0Body()->mid(3);
+    encoded.replace('+', ' ');
+    QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(encoded)), keyword);
     QCOMPARE(text1->text(), keyword);
 }
 
@@ -411,13 +424,12 @@ void TestFrmMain::doubleClickOpensSelectedRow()
 {
     auto *view = control<QTableView>("ListView1");
     m_window->onEngineRows(2, rowsOf(u"c"_s, 4));
-    QSignalSpy open(m_window.data(), &FrmMain::openHitRequested);
 
     const QRect rect = view->visualRect(view->model()->index(2, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    QCOMPARE(open.size(), 1);
-    QCOMPARE(open.first().first().toInt(), 2);
+    QCOMPARE(control<QLabel>("Label3")->text(), u"c2"_s);
+    QCOMPARE(m_window->currentRecord(), m_window->resultModel()->row(2).recordLine());
     QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
 
     // Rows of a lower engine that arrive later push the selected row down;
@@ -479,39 +491,47 @@ void TestFrmMain::manyPlayEntries()
     QCOMPARE(list->item(19999)->text(), u"第19999集$http://v.example/19999.m3u8"_s);
 }
 
-// The events that other parts of the program handle leave the window as
-// signals.
+// The buttons and double-clicks reach their flows: each flow's first message
+// box shows.
 void TestFrmMain::eventsHandedOn()
 {
-    QSignalSpy favourites(m_window.data(), &FrmMain::favouritesRequested);
-    QSignalSpy command1(m_window.data(), &FrmMain::command1Clicked);
-    QSignalSpy label5(m_window.data(), &FrmMain::label5DoubleClicked);
-    QSignalSpy list1(m_window.data(), &FrmMain::list1DoubleClicked);
-    QSignalSpy list2(m_window.data(), &FrmMain::list2DoubleClicked);
-
     QTest::mouseClick(control("Command3"), Qt::LeftButton);
-    QCOMPARE(favourites.size(), 1);
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QCOMPARE(m_boxes->shown.last().text, u"您的收藏夹是空的!"_s);
+
+    // Nothing announced: the hint caption has no address to copy.
+    QGuiApplication::clipboard()->setText(u"before"_s);
     QTest::mouseDClick(control("Label5"), Qt::LeftButton);
-    QCOMPARE(label5.size(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
 
+    m_window->onEngineRows(0, rowsOf(u"a"_s, 1));
+    m_window->openHit(0);
     m_window->showDetailPage();
+    m_boxes->answers = {MsgBox::Answer::No};
     QTest::mouseClick(control("Command1_1"), Qt::LeftButton);
+    QCOMPARE(m_boxes->shown.size(), 2);
+    QCOMPARE(m_boxes->shown.last().text, u"生成的播放列表仅适用于[Potplayer]播放器，是否继续?"_s);
     QTest::mouseClick(control("Command1_0"), Qt::LeftButton);
-    QCOMPARE(command1.size(), 2);
-    QCOMPARE(command1.at(0).first().toInt(), 1);
-    QCOMPARE(command1.at(1).first().toInt(), 0);
+    QCOMPARE(m_boxes->shown.size(), 3);
+    QCOMPARE(m_boxes->shown.last().text, u"您的影片已成功收录到了收藏夹中。"_s);
 
-    for (const char *name : {"List1", "List2"}) {
-        auto *list = control<QListWidget>(name);
-        list->addItem(u"第1集$http://v.example/1"_s);
-        const QPoint item = list->visualItemRect(list->item(0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
-    }
-    QCOMPARE(list1.size(), 1);
-    QCOMPARE(list2.size(), 1);
-    // None of them changes the page.
-    QVERIFY(m_window->isDetailPageShown());
+    auto *list1 = control<QListWidget>("List1");
+    list1->addItem(u"第1集$http://v.example/1.m3u8"_s);
+    const auto doubleClick = [list1] {
+        const QPoint at = list1->visualItemRect(list1->item(0)).center();
+        QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list1->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"http://v.example/1.m3u8"_s);
+    QCOMPARE(m_boxes->shown.last().text, u"复制成功"_s);
+
+    // A long address is copied whole, and the copy box shows all of it.
+    const QString longAddress = u"http://v.example/"_s + u"x"_s.repeated(40000);
+    list1->item(0)->setText(u"第1集$"_s + longAddress);
+    doubleClick();
+    QCOMPARE(QGuiApplication::clipboard()->text(), longAddress);
+    QCOMPARE(control<QLineEdit>("Text3")->text(), longAddress);
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void realBox_data();
     void realBox();
     void presetAnswers();
+    void markupShowsLiterally();
 };
 
 void TestMsgBox::realBox_data()
@@ -81,6 +83,40 @@ void TestMsgBox::presetAnswers()
     QCOMPARE(boxes.shown.at(1).title, u"提示"_s);
     QCOMPARE(boxes.shown.at(2).icon, MsgBox::Icon::None);
     QCOMPARE(boxes.shown.at(2).buttons, MsgBox::Buttons::Ok);
+}
+
+// A text from a server (the notice) with a link to a local file and a
+// picture: the box shows the tags as they are, and no label of the box
+// offers a link or loads a picture.
+void TestMsgBox::markupShowsLiterally()
+{
+    const QString text = u"发现新的版本可以更新，<a href=\"file:///home/u/x.desktop\">点此更新</a>"
+                         "<img src=\"/etc/hostname\">\r\n下方将会出现更新按钮，点击后获取更新地址"_s;
+    Qt::TextFormat seenFormat = Qt::RichText;
+    QString seenText;
+    QStringList labelTexts;
+    QList<Qt::TextFormat> labelFormats;
+    QWidget parent;
+    QTimer::singleShot(0, &parent, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seenFormat = box->textFormat();
+        seenText = box->text();
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty()) {
+                labelTexts.append(label->text());
+                labelFormats.append(label->textFormat());
+            }
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    MsgBox::show(&parent, text, u"系统提示"_s, MsgBox::Icon::Question);
+
+    QCOMPARE(seenFormat, Qt::PlainText);
+    QCOMPARE(seenText, text);
+    QVERIFY(labelTexts.contains(text));
+    for (const Qt::TextFormat format : std::as_const(labelFormats))
+        QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestMsgBox)

@@ -1,7 +1,9 @@
 #include "app/picturedecoder.h"
+#include "controls/picturefile.h"
 #include "detail/posterfetch.h"
 #include "net/netpolicy.h"
 #include "testserver.h"
+#include "../controls/testpictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -139,6 +141,7 @@ private Q_SLOTS:
     void decodes();
     void gifGivesItsFirstFrame();
     void largestAllowedSide();
+    void pixelBudget();
     void noPicture_data();
     void noPicture();
     void servedPosters_data();
@@ -205,8 +208,21 @@ void TestPictureDecoder::gifGivesItsFirstFrame()
 
 void TestPictureDecoder::largestAllowedSide()
 {
-    QCOMPARE(decodePicture(encode(solid(kMaxPictureSide, 1, kRed), "PNG")).size(), QSize(kMaxPictureSide, 1));
-    QCOMPARE(decodePicture(encode(solid(1, kMaxPictureSide, kRed), "BMP")).size(), QSize(1, kMaxPictureSide));
+    QCOMPARE(decodePicture(encode(solid(pictures::kMaxSide, 1, kRed), "PNG")).size(), QSize(pictures::kMaxSide, 1));
+    QCOMPARE(decodePicture(encode(solid(1, pictures::kMaxSide, kRed), "BMP")).size(), QSize(1, pictures::kMaxSide));
+}
+
+// A small file that would unpack into a huge picture is refused from its
+// header: 8000 x 8000 pixels of one colour, a few kilobytes of PNG.
+void TestPictureDecoder::pixelBudget()
+{
+    const QByteArray small = testpictures::oneColourPng({300, 200}, qRgb(255, 0, 0));
+    QCOMPARE(decodePicture(small).size(), QSize(300, 200));
+    QCOMPARE(decodePicture(small).pixel(150, 100), qRgb(255, 0, 0));
+
+    const QByteArray huge = testpictures::oneColourPng({8000, 8000}, qRgb(255, 0, 0));
+    QVERIFY(huge.size() < 1024 * 1024);
+    QVERIFY(decodePicture(huge).isNull());
 }
 
 void TestPictureDecoder::noPicture_data()
@@ -230,8 +246,8 @@ void TestPictureDecoder::noPicture_data()
     QTest::newRow("GIF cut in half") << gif.left(gif.size() / 2);
     QTest::newRow("GIF without the end of its frame") << gif.chopped(2);
     QTest::newRow("GIF header only") << gif.left(30);
-    QTest::newRow("too wide") << encode(solid(kMaxPictureSide + 1, 1, kRed), "PNG");
-    QTest::newRow("too high") << encode(solid(1, kMaxPictureSide + 1, kRed), "BMP");
+    QTest::newRow("too wide") << encode(solid(pictures::kMaxSide + 1, 1, kRed), "PNG");
+    QTest::newRow("too high") << encode(solid(1, pictures::kMaxSide + 1, kRed), "BMP");
     QTest::newRow("PNG bomb") << pngBomb();
     QTest::newRow("GIF bomb") << gifBomb();
     // Formats Qt reads but posters never use.

@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
     void loadShowsSearchPageWithFocusOnSearch();
+    void foreignKitIsNeverLoaded_data();
+    void foreignKitIsNeverLoaded();
 
 private:
     // Runs the Load event in `folder` and waits for the notice check.
@@ -107,8 +110,10 @@ void TestStartup::entries_data()
         << QStringList{u"List/"_s, u"SkinH.dll=<library>"_s} << written << true;
     QTest::newRow("only the folder missing")
         << QStringList{u"SkinH.dll=<library>"_s, u"Skin.she=<skin>"_s} << written << true;
-    const QStringList mine{u"List/"_s, u"SkinH.dll=mine"_s, u"Skin.she=mine"_s};
-    QTest::newRow("files of the user's are kept") << mine << mine << false;
+    // A kit with other bytes is replaced before anything loads it.
+    QTest::newRow("files of the user's are kept, a foreign kit is replaced")
+        << QStringList{u"List/"_s, u"SkinH.dll=mine"_s, u"Skin.she=mine"_s}
+        << QStringList{u"List/"_s, u"SkinH.dll=<library>"_s, u"Skin.she=mine"_s} << true;
     const QStringList otherKinds{u"List=mine"_s, u"SkinH.dll/"_s, u"Skin.she/"_s};
     QTest::newRow("entries of the other kind count as present") << otherKinds << otherKinds << false;
     QTest::newRow("a skin file that is no skin")
@@ -231,6 +236,84 @@ void TestStartup::loadShowsSearchPageWithFocusOnSearch()
     QCOMPARE(QApplication::focusWidget(), m_window->findChild<QWidget *>(u"Command2"_s));
     // Nothing to announce: no message at all.
     QVERIFY(m_boxes->shown.isEmpty());
+}
+
+namespace {
+
+// The inodes of the files at `path` that the process has mapped, that is the
+// libraries loaded from there (also once the file has been replaced).
+QList<qulonglong> mappedInodes(const QString &path)
+{
+    QList<qulonglong> inodes;
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return inodes;
+    const QByteArray wanted = QFile::encodeName(path);
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(5) == wanted)
+            inodes.append(fields.at(4).toULongLong());
+    }
+    return inodes;
+}
+
+qulonglong inodeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qulonglong(info.st_ino) : 0;
+}
+
+} // namespace
+
+// A SkinH.dll that is not the program's own is never loaded: a loadable
+// library (the real kit with a byte more) is replaced before loading where
+// the folder lets it be, and else left alone while the skin file is applied
+// without it.
+void TestStartup::foreignKitIsNeverLoaded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("replaced") << u"replaced"_s;
+    QTest::newRow("read-only folder") << u"read-only"_s;
+    QTest::newRow("a folder in its place") << u"folder"_s;
+}
+
+void TestStartup::foreignKitIsNeverLoaded()
+{
+    QFETCH(QString, kind);
+    const bool readOnly = kind == u"read-only"_s;
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString library = dir.filePath(u"SkinH.dll"_s);
+    const QByteArray foreign = m_library + QByteArray(1, '\0');
+    if (kind == u"folder"_s)
+        QVERIFY(QDir(dir.path()).mkdir(u"SkinH.dll"_s));
+    else
+        QVERIFY(writeFile(library, foreign));
+    QVERIFY(QDir(dir.path()).mkdir(u"List"_s));
+    QVERIFY(writeFile(dir.filePath(u"Skin.she"_s), "QWidget { color: #123456; }"));
+    const qulonglong foreignInode = inodeOf(library);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    start(dir.path());
+    if (readOnly)
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The skin shows either way: through the program's own kit, or without one.
+    QCOMPARE(qApp->styleSheet(), u"QWidget { color: #123456; }"_s);
+    QVERIFY(!mappedInodes(library).contains(foreignInode));
+    if (kind == u"replaced"_s) {
+        QCOMPARE(fileBytes(library), m_library);
+        QCOMPARE(mappedInodes(library).isEmpty(), false); // the program's own kit, loaded
+    } else {
+        QVERIFY(mappedInodes(library).isEmpty());
+        if (readOnly)
+            QCOMPARE(fileBytes(library), foreign);
+        else
+            QVERIFY(QFileInfo(library).isDir());
+    }
 }
 
 QTEST_MAIN(TestStartup)

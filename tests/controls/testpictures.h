@@ -110,22 +110,42 @@ inline quint32 crc32(const QByteArray &bytes)
     return ~crc;
 }
 
+inline QByteArray be32(quint32 value)
+{
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xff));
+    return out;
+}
+
+inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+}
+
 // A PNG whose header announces `size` and whose data is garbage.
 inline QByteArray pngAnnouncing(QSize size)
 {
-    auto be32 = [](quint32 value) {
-        QByteArray out;
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.append(char((value >> shift) & 0xff));
-        return out;
-    };
-    auto chunk = [&be32](const QByteArray &type, const QByteArray &data) -> QByteArray {
-        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-    };
     QByteArray header = be32(quint32(size.width())) + be32(quint32(size.height()));
     header.append(QByteArray::fromHex("0802000000")); // 8-bit RGB
-    return QByteArray::fromHex("89504E470D0A1A0A") + chunk("IHDR", header)
-           + chunk("IDAT", QByteArray(64, 'x')) + chunk("IEND", {});
+    return QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header)
+           + pngChunk("IDAT", QByteArray(64, 'x')) + pngChunk("IEND", {});
+}
+
+// A whole, valid PNG of `size` in the one colour `colour`, made without
+// holding the picture: a palette of that colour and one bit per pixel, so
+// even 8000 x 8000 pixels take a few kilobytes of file.
+inline QByteArray oneColourPng(QSize size, QRgb colour)
+{
+    QByteArray header = be32(quint32(size.width())) + be32(quint32(size.height()));
+    header.append(QByteArray::fromHex("0103000000")); // 1-bit palette
+    QByteArray palette;
+    palette.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    const qsizetype rowBytes = 1 + (size.width() + 7) / 8; // filter byte, then the pixels
+    const QByteArray pixels(rowBytes * size.height(), '\0');
+    const QByteArray zlib = qCompress(pixels, 9).mid(4); // without Qt's length prefix
+    return QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header) + pngChunk("PLTE", palette)
+           + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
 }
 
 } // namespace testpictures

@@ -2,6 +2,7 @@
 #include "controls/picturefile.h"
 #include "testpictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void reportsClicks();
     void gifHead_data();
     void gifHead();
+    void pixelBudget();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -134,7 +136,7 @@ void TestAniGif::pausesWhileHiddenUnlessSynchronized()
 
 void TestAniGif::drawsBySettings_data()
 {
-    QTest::addColumn<int>("stretch");
+    QTest::addColumn<AniGif::StretchMode>("stretch");
     QTest::addColumn<bool>("transparent");
     QTest::addColumn<QRgb>("topLeft");
     QTest::addColumn<QRgb>("bottomRight");
@@ -142,15 +144,16 @@ void TestAniGif::drawsBySettings_data()
     const QRgb picture = qRgb(255, 0, 0);
     const QRgb back = qRgb(0, 128, 0);
     const QRgb parent = qRgb(10, 20, 30);
-    QTest::newRow("stretched") << 1 << false << picture << picture;
-    QTest::newRow("own size on the back colour") << 0 << false << picture << back;
-    QTest::newRow("own size, transparent") << 0 << true << picture << parent;
-    QTest::newRow("fitted, wider view") << 2 << false << back << back;
+    using Mode = AniGif::StretchMode;
+    QTest::newRow("stretched") << Mode::Fill << false << picture << picture;
+    QTest::newRow("own size on the back colour") << Mode::OwnSize << false << picture << back;
+    QTest::newRow("own size, transparent") << Mode::OwnSize << true << picture << parent;
+    QTest::newRow("fitted, wider view") << Mode::Fit << false << back << back;
 }
 
 void TestAniGif::drawsBySettings()
 {
-    QFETCH(int, stretch);
+    QFETCH(AniGif::StretchMode, stretch);
     QFETCH(bool, transparent);
     QFETCH(QRgb, topLeft);
     QFETCH(QRgb, bottomRight);
@@ -174,7 +177,7 @@ void TestAniGif::drawsBySettings()
     const QImage shot = parent.grab().toImage();
     QCOMPARE(shot.pixel(0, 0), topLeft);
     QCOMPARE(shot.pixel(59, 19), bottomRight);
-    if (stretch == 2)
+    if (stretch == AniGif::StretchMode::Fit)
         QCOMPARE(shot.pixel(30, 10), qRgb(255, 0, 0));
 }
 
@@ -183,14 +186,15 @@ void TestAniGif::reportsClicks()
     AniGif view;
     view.resize(20, 20);
     view.show();
-    QSignalSpy events(&view, &AniGif::eventRaised);
+    QSignalSpy clicks(&view, &AniGif::clicked);
+    QSignalSpy doubleClicks(&view, &AniGif::doubleClicked);
     QTest::mouseClick(&view, Qt::LeftButton);
     QTest::mouseClick(&view, Qt::RightButton);
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(doubleClicks.size(), 0);
     QTest::mouseDClick(&view, Qt::LeftButton);
-    QList<QString> names;
-    for (const auto &args : events)
-        names.append(args.at(0).toString());
-    QCOMPARE(names, (QList<QString>{u"Click"_s, u"DblClick"_s}));
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(doubleClicks.size(), 1);
 }
 
 void TestAniGif::gifHead_data()
@@ -212,6 +216,32 @@ void TestAniGif::gifHead()
     QFETCH(QByteArray, head);
     QFETCH(bool, gif);
     QCOMPARE(pictures::startsLikeGif(head), gif);
+}
+
+// The one set of picture limits: a picture of more than 16 megapixels is
+// refused from its header, before anything is decoded (the same header with
+// broken pixel data is refused for its size, not for the broken data).
+void TestAniGif::pixelBudget()
+{
+    const QSize huge(8000, 8000);
+    QVERIFY(!pictures::isAllowedSize(huge));
+    QVERIFY(pictures::isAllowedSize({4000, 4000}));
+    QVERIFY(!pictures::isAllowedSize({4001, 4000}));
+    QVERIFY(pictures::isAllowedSize({10000, 1}));
+
+    QByteArray png = testpictures::oneColourPng(huge, qRgb(0, 0, 255));
+    QBuffer whole(&png);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const Expected<QImage> refused = pictures::readPicture(&whole);
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().reason, u"图片太大"_s);
+
+    QByteArray broken = testpictures::pngAnnouncing(huge);
+    QBuffer header(&broken);
+    QVERIFY(header.open(QIODevice::ReadOnly));
+    const Expected<QImage> alsoRefused = pictures::readPicture(&header);
+    QVERIFY(!alsoRefused);
+    QCOMPARE(alsoRefused.error().reason, u"图片太大"_s);
 }
 
 QTEST_MAIN(TestAniGif)

@@ -64,8 +64,7 @@ private Q_SLOTS:
     void textUrlNeverVisible();
     void clicks_data();
     void clicks();
-    void gifViewEventNames_data();
-    void gifViewEventNames();
+    void gifViewEvents();
 
 private:
     // Every download of the test waits two seconds at most.
@@ -160,7 +159,7 @@ void TestNetPicture::startsWithItsElements()
     QVERIFY(stillView(control)->isVisible());
     QVERIFY(stillView(control)->pixmap().isNull());
     QVERIFY(gifView(control)->isHidden());
-    QCOMPARE(gifView(control)->Stretch(), 1);
+    QCOMPARE(gifView(control)->Stretch(), AniGif::StretchMode::Fill);
     QCOMPARE(gifView(control)->Synchronized(), false);
     QCOMPARE(gifView(control)->Transparent(), false);
     QCOMPARE(gifView(control)->BackColor(), QColor(255, 255, 255));
@@ -274,6 +273,7 @@ void TestNetPicture::failuresKeepThePicture_data()
     QTest::newRow("connection cut") << answer(png, [](TestResponse &r) { r.closeAfter = 30; }) << QString();
     QTest::newRow("connection reset") << answer(png, [](TestResponse &r) { r.closeAfter = 30; r.resetAfter = true; }) << QString();
     QTest::newRow("huge png") << body(testpictures::pngAnnouncing({20000, 20000})) << QString();
+    QTest::newRow("one colour, 8000 x 8000") << body(testpictures::oneColourPng({8000, 8000}, kBlue)) << QString();
     QTest::newRow("huge gif") << body(testpictures::gif({kBlue}, {2, 2}, 5, {12000, 50})) << QString();
     QTest::newRow("body over the limit")
         << body(png + QByteArray(pictures::kMaxFileBytes, '\0')) << QString();
@@ -505,24 +505,14 @@ void TestNetPicture::clicks()
     QCOMPARE(clicked.size(), clicks);
 }
 
-void TestNetPicture::gifViewEventNames_data()
+// A click on the GIF view is a click on the control; a double click is not.
+void TestNetPicture::gifViewEvents()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("clicks");
-
-    QTest::newRow("Click") << u"Click"_s << 1;
-    QTest::newRow("click") << u"click"_s << 0;
-    QTest::newRow("DblClick") << u"DblClick"_s << 0;
-    QTest::newRow("Click with space") << u"Click "_s << 0;
-}
-
-void TestNetPicture::gifViewEventNames()
-{
-    QFETCH(QString, name);
-    QFETCH(int, clicks);
     QSignalSpy clicked(m_control.get(), &NetPicture::Click);
-    Q_EMIT gifView(*m_control)->eventRaised(name);
-    QCOMPARE(clicked.size(), clicks);
+    Q_EMIT gifView(*m_control)->doubleClicked();
+    QCOMPARE(clicked.size(), 0);
+    Q_EMIT gifView(*m_control)->clicked();
+    QCOMPARE(clicked.size(), 1);
 }
 
 QTEST_MAIN(TestNetPicture)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "search/resultrow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// The favourites and playlist flows of the detail and search pages: each
+// does its file work and tells the user the outcome in a message box over
+// `parent`.
+namespace libraryflows {
+
+// Command1_0: keeps `record` in the favourites of `programFolder`.
+void addToFavourites(QWidget *parent, const QString &programFolder, const QString &record);
+
+// Command3: the favourites to show in the result list; nothing (after
+// saying so) when there are none.
+std::optional<QList<ResultRow>> favouritesToShow(QWidget *parent, const QString &programFolder);
+
+// Command1_1: asks the user whether to go on with a playlist.
+bool confirmPlaylist(QWidget *parent);
+// Writes `entries` as the playlist `title` into the program folder's List
+// folder and says how it went.
+void writePlaylist(QWidget *parent, const QString &programFolder, const QString &title,
+                   const QStringList &entries);
+
+} // namespace libraryflows

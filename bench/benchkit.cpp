@@ -1,8 +1,8 @@
 #include "benchkit.h"
 
+#include "platform/platform.h"
 #include "samplepages.h"
 #include "samplesite.h"
-#include "platform/platform.h"
 #include "search/engines.h"
 
 #include <QFile>
@@ -98,13 +98,16 @@ ServerThread::ServerThread(TestServer::Handler handler)
     m_thread.start();
     auto context = std::make_unique<QObject>();
     context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(context.get(), [this, &handler] {
-        m_server = new TestServer;
-        m_server->setHandler(std::move(handler));
-        if (!m_server->listen())
-            qFatal("cannot listen on the loopback interface");
-        m_baseUrl = m_server->baseUrl();
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context.get(),
+        [this, &handler] {
+            m_server = new TestServer;
+            m_server->setHandler(std::move(handler));
+            if (!m_server->listen())
+                qFatal("cannot listen on the loopback interface");
+            m_baseUrl = m_server->baseUrl();
+        },
+        Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(context.release(), &QObject::deleteLater);
 }
 
@@ -112,7 +115,8 @@ ServerThread::~ServerThread()
 {
     auto context = std::make_unique<QObject>();
     context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(context.get(), [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context.get(), [this] { delete m_server; }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(context.release(), &QObject::deleteLater);
     m_thread.quit();
     m_thread.wait();

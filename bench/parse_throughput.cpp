@@ -36,8 +36,8 @@ volatile qsizetype g_sink = 0;
 // One engine's answer of kItems hits, padded to about kPageBytes.
 QString bigPage(int engine)
 {
-    return samplepages::paddedPage(samplepages::searchHead(engine), samplepages::searchTail(engine), kItems,
-                                   kPageBytes, [engine](int i, const QString &pad) -> QString {
+    return samplepages::paddedPage(samplepages::searchHead(engine), samplepages::searchTail(engine), kItems, kPageBytes,
+                                   [engine](int i, const QString &pad) -> QString {
                                        const QString n = QString::number(i);
                                        samplepages::Hit hit;
                                        hit.detailPath = u"/?m=vod-detail-id-"_s + n + u".html"_s;
@@ -62,8 +62,7 @@ qint64 threadTimeNs()
     return platform::threadCpuNs();
 }
 
-template <typename Work>
-qint64 timeNs(Work &&work)
+template <typename Work> qint64 timeNs(Work &&work)
 {
     const qint64 start = threadTimeNs();
     work();
@@ -79,8 +78,7 @@ double median(std::vector<double> values)
 // The fastest of a few repetitions: what the work costs when nothing else on
 // the machine gets in its way. Before each one an untimed scan brings the
 // page into the caches, so that scan and parse start alike.
-template <typename Work>
-qint64 bestNs(const QString &page, Work &&work)
+template <typename Work> qint64 bestNs(const QString &page, Work &&work)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     for (int i = 0; i < kRepetitions; ++i) {
@@ -92,8 +90,7 @@ qint64 bestNs(const QString &page, Work &&work)
 
 // The ratio of a parse to a baseline scan, median of kRuns runs. A parse is
 // timed until its rows are there; freeing them afterwards is not its cost.
-template <typename Parse>
-double ratioOf(const QString &page, Parse &&parse, qsizetype expectedRows)
+template <typename Parse> double ratioOf(const QString &page, Parse &&parse, qsizetype expectedRows)
 {
     if (parse(page).size() != expectedRows)
         qFatal("the benchmark page gives the wrong number of rows");
@@ -123,11 +120,11 @@ int main()
     const QString list = bigPage(1);
     const QString table = bigPage(0);
     const QString site = siteAddress(1);
-    report(out, "parse_throughput_list", ratioOf(list, [&](const QString &page) {
-               return ParseListPage(page, site, NameStep::Plain);
-           }, kItems));
-    report(out, "parse_throughput_table", ratioOf(table, [](const QString &page) {
-               return ParseTablePage(page);
-           }, kItems));
+    report(out, "parse_throughput_list",
+           ratioOf(
+               list, [&](const QString &page) { return ParseListPage(page, site, NameStep::Plain); }, kItems));
+    report(out, "parse_throughput_table",
+           ratioOf(
+               table, [](const QString &page) { return ParseTablePage(page); }, kItems));
     return 0;
 }

@@ -28,8 +28,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -122,8 +122,7 @@ class Bench
 {
 public:
     explicit Bench(FrmMain *window)
-        : m_window(window), m_search(window->findChild<SearchDriver *>()),
-          m_opener(window->findChild<HitOpener *>()),
+        : m_window(window), m_search(window->findChild<SearchDriver *>()), m_opener(window->findChild<HitOpener *>()),
           m_command2(window->findChild<QPushButton *>(u"Command2"_s))
     {
         if (!m_search || !m_opener || !m_command2)
@@ -221,7 +220,8 @@ void reportGap(const char *name, const std::vector<double> &busy, const std::vec
     const double busyMs = bench::median(busy);
     const double idleMs = bench::median(idle);
     bench::report(name,
-                  u"%1ms (idle %2ms, spans of %3ms)"_s.arg(busyMs, 0, 'f', 1).arg(idleMs, 0, 'f', 1)
+                  u"%1ms (idle %2ms, spans of %3ms)"_s.arg(busyMs, 0, 'f', 1)
+                      .arg(idleMs, 0, 'f', 1)
                       .arg(bench::median(lengths), 0, 'f', 0),
                   u"<=idle+%1ms"_s.arg(kGoalMs, 0, 'f', 0), busyMs - idleMs <= kGoalMs);
 }

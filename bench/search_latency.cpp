@@ -86,7 +86,8 @@ int main(int argc, char **argv)
     std::sort(ratios.begin(), ratios.end());
     const double ratio = ratios.at(ratios.size() / 2);
 
-    QTextStream(stdout) << "search_latency " << QString::number(ratio, 'f', 2) << " goal<="
-                        << QString::number(kGoal, 'f', 2) << ' ' << (ratio <= kGoal ? "ok" : "short") << Qt::endl;
+    QTextStream(stdout) << "search_latency " << QString::number(ratio, 'f', 2)
+                        << " goal<=" << QString::number(kGoal, 'f', 2) << ' ' << (ratio <= kGoal ? "ok" : "short")
+                        << Qt::endl;
     return 0;
 }

@@ -77,7 +77,7 @@ QList<ResultRow> referenceList(const QString &page, int engine)
         }
         row.category = GetBetween(item, u"xing_vb5\">", u"<");
         row.updateTime = item.indexOf(u"xing_vb6\">") > 0 ? GetBetween(item, u"xing_vb6\">", u"<")
-                                                            : GetBetween(item, u"xing_vb7\">", u"<");
+                                                          : GetBetween(item, u"xing_vb7\">", u"<");
         row.link = siteAddress(engine) + GetBetween(item, kLink, u"\"");
         rows.append(row);
     }
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const QString page = QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(size));
 
     // The number of items, counted on its own.
-    const qsizetype tableRows = countPieces(getBetweenView(page, u"<!--影片列表开始-->", u"<!--影片列表结束-->"),
-                                            u"<tr", u"<td");
-    const qsizetype listItems = countPieces(getBetweenView(page, u"更新时间</span></li>", u"<div class=\"pages\""),
-                                            u"<li><span");
+    const qsizetype tableRows =
+        countPieces(getBetweenView(page, u"<!--影片列表开始-->", u"<!--影片列表结束-->"), u"<tr", u"<td");
+    const qsizetype listItems =
+        countPieces(getBetweenView(page, u"更新时间</span></li>", u"<div class=\"pages\""), u"<li><span");
 
     for (int engine = 0; engine < kEngineCount; ++engine) {
         bool truncated = false;

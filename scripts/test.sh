@@ -18,6 +18,12 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j"$jobs") || status=1
 }
 
+echo "== Formatting (.clang-format)"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "Some files drift from .clang-format: run  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i" >&2
+  status=1
+fi
+
 echo "== Build with warnings as errors, and every test"
 run_suite build/test
 

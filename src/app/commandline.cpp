@@ -18,15 +18,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 
     CommandLine line;
     if (parser.isSet(help)) {
-        const QString program =
-            arguments.isEmpty() ? u"morlavi"_s : QFileInfo(arguments.constFirst()).fileName();
+        const QString program = arguments.isEmpty() ? u"morlavi"_s : QFileInfo(arguments.constFirst()).fileName();
         line.action = Action::Help;
-        line.output = u"Usage: "_s + program + u" [options]\n"_s
-                      u"Morlavi finds films and series on video-resource sites and gets their play addresses.\n"_s
-                      u"Morlavi 搜索影视资源站，获取播放地址。\n\n"_s
-                      u"Options:\n"_s
-                      u"  -h, --help     Show this help and exit.\n"_s
-                      u"  -v, --version  Show the version and exit.\n"_s;
+        line.output = u"Usage: "_s + program
+                      + u" [options]\n"_s
+                        u"Morlavi finds films and series on video-resource sites and gets their play addresses.\n"_s
+                        u"Morlavi 搜索影视资源站，获取播放地址。\n\n"_s
+                        u"Options:\n"_s
+                        u"  -h, --help     Show this help and exit.\n"_s
+                        u"  -v, --version  Show the version and exit.\n"_s;
     } else if (parser.isSet(version)) {
         line.action = Action::Version;
         line.output = u"Morlavi "_s + notice::kOwnVersion + u'\n';

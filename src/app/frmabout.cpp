@@ -1,10 +1,10 @@
 #include "frmabout.h"
 
 #include "autosizelabel.h"
-#include "look.h"
-#include "picturebox.h"
 #include "controls/picturefile.h"
 #include "controls/twips.h"
+#include "look.h"
+#include "picturebox.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -19,12 +19,8 @@ namespace {
 
 // The window as drawn, in twips; the first line is its inner area.
 constexpr Placement kLayout[] = {
-    {"FrmAbout", {0, 0, 6330, 4680}},
-    {"Label1", {480, 120, 1995, 285}},
-    {"Label2", {3840, 120, 1995, 285}},
-    {"Image1", {240, 600, 2610, 2865}},
-    {"Image2", {3600, 600, 2610, 2865}},
-    {"Label3", {360, 3720, 5580, 180}},
+    {"FrmAbout", {0, 0, 6330, 4680}},     {"Label1", {480, 120, 1995, 285}},   {"Label2", {3840, 120, 1995, 285}},
+    {"Image1", {240, 600, 2610, 2865}},   {"Image2", {3600, 600, 2610, 2865}}, {"Label3", {360, 3720, 5580, 180}},
     {"Command1", {4920, 4200, 975, 375}},
 };
 
@@ -76,7 +72,8 @@ FrmAbout::FrmAbout()
     // is stretched to fill its frame.
     picture("Image1", u":/images/about1.png"_s, this);
     picture("Image2", u":/images/about2.png"_s, this);
-    AutoSizeLabel *note = look::blueLabel("Label3", u"说明：如果你有什么好的建议可以留言给我们，我们会积极采纳的哟！"_s, this);
+    AutoSizeLabel *note =
+        look::blueLabel("Label3", u"说明：如果你有什么好的建议可以留言给我们，我们会积极采纳的哟！"_s, this);
     note->setAutoFillBackground(true);
 
     auto *ok = new QPushButton(u"确定"_s, this);

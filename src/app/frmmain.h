@@ -160,7 +160,7 @@ private:
     QPushButton *m_playlistButton = nullptr;
     QPushButton *m_backButton = nullptr;
 
-    bool m_noticePending = false;   // load() ran; CheckNotice waits for the first paint
+    bool m_noticePending = false; // load() ran; CheckNotice waits for the first paint
 
     SearchDriver *m_search = nullptr;
     HitOpener *m_opener = nullptr;

@@ -26,7 +26,6 @@ std::optional<QList<ResultRow>> favouritesToShow(QWidget *parent, const QString 
 bool confirmPlaylist(QWidget *parent);
 // Writes `entries` as the playlist `title` into the program folder's List
 // folder and says how it went.
-void writePlaylist(QWidget *parent, const QString &programFolder, const QString &title,
-                   const QStringList &entries);
+void writePlaylist(QWidget *parent, const QString &programFolder, const QString &title, const QStringList &entries);
 
 } // namespace libraryflows

@@ -9,8 +9,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QtEndian>
 #include <QString>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,8 +34,7 @@ QFont songTi(qreal points)
 
 namespace {
 
-template <typename Label>
-Label *paintBlue(Label *label, const char *name)
+template <typename Label> Label *paintBlue(Label *label, const char *name)
 {
     label->setObjectName(QString::fromLatin1(name));
     QPalette palette = label->palette();

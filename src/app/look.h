@@ -16,8 +16,8 @@ class QWidget;
 // The look the windows share.
 namespace look {
 
-inline constexpr qreal kBasePoints = 9;       // every control
-inline constexpr qreal kLargePoints = 10.5;   // titles and play-source captions
+inline constexpr qreal kBasePoints = 9;        // every control
+inline constexpr qreal kLargePoints = 10.5;    // titles and play-source captions
 inline constexpr qreal kHeadingPoints = 14.25; // headings of the about window
 
 // "宋体" at `points`; where it is not installed, the font system falls back

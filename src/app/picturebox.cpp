@@ -54,8 +54,7 @@ void PictureBox::paintEvent(QPaintEvent *event)
     const QRect area = contentsRect();
     const QSize pixels = area.size() * devicePixelRatioF();
     if (m_scaled.isNull() || m_scaled.size() != pixels) {
-        m_scaled = QPixmap::fromImage(
-            m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled = QPixmap::fromImage(m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         m_scaled.setDevicePixelRatio(devicePixelRatioF());
     }
     QPainter painter(this);

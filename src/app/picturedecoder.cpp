@@ -27,8 +27,8 @@ void limitAllocation()
 
 bool isPosterFormat(const QByteArray &format)
 {
-    return format == "png" || format == "jpeg" || format == "jpg" || format == "gif"
-           || format == "bmp" || format == "webp";
+    return format == "png" || format == "jpeg" || format == "jpg" || format == "gif" || format == "bmp"
+           || format == "webp";
 }
 
 // Some decoders make the best of a file that ends early (JPEG fills the rest
@@ -175,7 +175,7 @@ bool bmpIsWhole(const Bytes &b)
         return false;
     }
     if (qAbs(width) > pictures::kMaxSide || qAbs(height) > pictures::kMaxSide || bits > 64)
-        return false; // refused anyway; keeps the sums below in range
+        return false;                                             // refused anyway; keeps the sums below in range
     if (compression != 0 && compression != 3 && compression != 6) // RGB, bit fields
         return fileSize > 0 && b.has(0, fileSize);
     const qint64 stride = (qAbs(width) * bits + 31) / 32 * 4;

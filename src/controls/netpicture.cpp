@@ -67,17 +67,11 @@ NetPicture::ViewMakers NetPicture::defaultViewMakers()
     };
 }
 
-NetPicture::NetPicture(QWidget *parent) : NetPicture(defaultViewMakers(), parent)
-{
-}
+NetPicture::NetPicture(QWidget *parent) : NetPicture(defaultViewMakers(), parent) {}
 
 NetPicture::NetPicture(const ViewMakers &makers, QWidget *parent)
-    : QWidget(parent),
-      m_caption(new QLabel(this)),
-      m_storedText(new QLineEdit(this)),
-      m_outsideImage(new QLabel(this)),
-      m_outsideShape(new QFrame(this)),
-      m_reading(new PictureDownload(u"Reading"_s, this))
+    : QWidget(parent), m_caption(new QLabel(this)), m_storedText(new QLineEdit(this)), m_outsideImage(new QLabel(this)),
+      m_outsideShape(new QFrame(this)), m_reading(new PictureDownload(u"Reading"_s, this))
 {
     QPalette background = palette();
     background.setColor(QPalette::Window, kBackground);

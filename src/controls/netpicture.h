@@ -2,10 +2,10 @@
 
 #include "text/expected.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QImage>
 #include <QWidget>
 
 #include <functional>

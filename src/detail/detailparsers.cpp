@@ -55,10 +55,10 @@ QString posterOfListPage(QStringView page)
 void cutListSources(QStringView page, const ListEngine &engine, DetailPage &result)
 {
     const QString marker = entryMarker();
-    const bool cut1 = cutEntries(getBetweenView(page, engine.source1Start, kBlockEnd), kItemSeparator,
-                                 marker, kItemEnd, result.source1);
-    const bool cut2 = cutEntries(getBetweenView(page, engine.source2Start, kBlockEnd), kItemSeparator,
-                                 marker, kItemEnd, result.source2);
+    const bool cut1 = cutEntries(getBetweenView(page, engine.source1Start, kBlockEnd), kItemSeparator, marker, kItemEnd,
+                                 result.source1);
+    const bool cut2 = cutEntries(getBetweenView(page, engine.source2Start, kBlockEnd), kItemSeparator, marker, kItemEnd,
+                                 result.source2);
     result.truncated = cut1 || cut2;
 }
 
@@ -77,8 +77,8 @@ QString readEntryMarker()
 
 } // namespace
 
-bool cutEntries(QStringView block, QStringView separator, QStringView entryStart,
-                QStringView entryEnd, QStringList &source)
+bool cutEntries(QStringView block, QStringView separator, QStringView entryStart, QStringView entryEnd,
+                QStringList &source)
 {
     if (block.isEmpty() || separator.isEmpty())
         return false;
@@ -107,10 +107,10 @@ DetailPage parseDetailPage0(QStringView page)
     const QStringView posterBlock = getBetweenView(page, kPosterBlockStart0, kPosterBlockEnd0);
     result.posterUrl = GetBetween(posterBlock, kPosterStart0, kQuote);
     result.synopsis = GetBetween(page, kSynopsisStart0, kSynopsisEnd0);
-    const bool cut1 = cutEntries(getBetweenView(page, kSource1Start0, kSource1End0), kSeparator0, kQuote,
-                                 kQuote, result.source1);
-    const bool cut2 = cutEntries(getBetweenView(page, kSource2Start0, kSource2End0), kSeparator0, kQuote,
-                                 kQuote, result.source2);
+    const bool cut1 =
+        cutEntries(getBetweenView(page, kSource1Start0, kSource1End0), kSeparator0, kQuote, kQuote, result.source1);
+    const bool cut2 =
+        cutEntries(getBetweenView(page, kSource2Start0, kSource2End0), kSeparator0, kQuote, kQuote, result.source2);
     result.truncated = cut1 || cut2;
     return result;
 }

@@ -19,8 +19,8 @@
 // entries; an empty block, or one without the separator, gives none. An empty
 // separator never matches. The cutting stops once `source` holds
 // kMaxEntriesPerSource entries; true when entries were left out then.
-bool cutEntries(QStringView block, QStringView separator, QStringView entryStart,
-                QStringView entryEnd, QStringList &source);
+bool cutEntries(QStringView block, QStringView separator, QStringView entryStart, QStringView entryEnd,
+                QStringList &source);
 
 // The entry marker of engines 1 to 3, checked="" />: text 101 of the
 // program's string table (the resource ":/STRINGTABLE/101"), read once.

@@ -114,8 +114,7 @@ AddResult addRecord(const QString &programFolder, const QString &currentRecord)
     const Expected<void> written = textfile::WriteTextFile(path, text, textfile::Append);
     if (!written) {
         return {AddOutcome::Failed,
-                u"无法写入收藏夹文件 histoy.dat："_s
-                    + library_detail::whyWriteFailed(path, written.error(), false)};
+                u"无法写入收藏夹文件 histoy.dat："_s + library_detail::whyWriteFailed(path, written.error(), false)};
     }
     return {AddOutcome::Added, {}};
 }

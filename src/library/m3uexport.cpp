@@ -62,8 +62,7 @@ Expected<void> writePlaylist(const QString &path, const QStringList &entries)
     return {};
 }
 
-Expected<QString> exportPlaylist(const QString &programFolder, const QString &title,
-                                 const QStringList &entries)
+Expected<QString> exportPlaylist(const QString &programFolder, const QString &title, const QStringList &entries)
 {
     const QString path = playlistPath(programFolder, title);
     const Expected<void> written = writePlaylist(path, entries);

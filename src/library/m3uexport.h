@@ -30,7 +30,6 @@ Expected<void> writePlaylist(const QString &path, const QStringList &entries);
 
 // Writes the playlist of `entries` for `title`. Gives the path written, or a
 // short reason naming what failed.
-Expected<QString> exportPlaylist(const QString &programFolder, const QString &title,
-                                 const QStringList &entries);
+Expected<QString> exportPlaylist(const QString &programFolder, const QString &title, const QStringList &entries);
 
 } // namespace m3u

@@ -26,9 +26,7 @@ QString MakeDplEntry(int number, const QString &entry)
     const qsizetype dollar = entry.indexOf(u'$');
     const QString label = onOneLine(dollar < 0 ? entry : entry.first(dollar));
     const QString address = onOneLine(copying::playEntryAddress(entry).value_or(QString()));
-    return n + u"*file*"_s + address + u"\r\n"_s
-         + n + u"*title*"_s + label + u"\r\n"_s
-         + n + u"*played*0\r\n"_s;
+    return n + u"*file*"_s + address + u"\r\n"_s + n + u"*title*"_s + label + u"\r\n"_s + n + u"*played*0\r\n"_s;
 }
 
 QString playlistText(const QStringList &entries)
@@ -48,8 +46,7 @@ QString playlistPath(const QString &programFolder, const QString &title)
     return programFolder + u"/List/"_s + name + u".dpl"_s;
 }
 
-Expected<QString> exportPlaylist(const QString &programFolder, const QString &title,
-                                 const QStringList &entries)
+Expected<QString> exportPlaylist(const QString &programFolder, const QString &title, const QStringList &entries)
 {
     const QString path = playlistPath(programFolder, title);
     const Expected<void> written = textfile::WriteTextFile(path, playlistText(entries), textfile::Replace);

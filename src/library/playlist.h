@@ -25,5 +25,4 @@ QString playlistPath(const QString &programFolder, const QString &title);
 // Writes the playlist of `entries` for `title`, replacing a playlist of the
 // same name in one step (a failed write leaves the old one whole). Gives the
 // path written, or a short reason naming what failed.
-Expected<QString> exportPlaylist(const QString &programFolder, const QString &title,
-                                 const QStringList &entries);
+Expected<QString> exportPlaylist(const QString &programFolder, const QString &title, const QStringList &entries);

@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QUrl>
 
-
 namespace net {
 
 namespace {
@@ -105,8 +104,8 @@ QNetworkRequest makeRequest(const QUrl &url, Agent agent, const QList<std::pair<
 bool isWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 
 bool answeredWhole(const QNetworkReply &reply)

@@ -1,8 +1,8 @@
 #include "noticecheck.h"
 
-#include "text/charset.h"
 #include "net/netpolicy.h"
 #include "net/urldownload.h"
+#include "text/charset.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

@@ -77,10 +77,9 @@ void applyProxySetting(const ProxySetting &setting)
     case ProxySetting::Kind::Http:
     case ProxySetting::Kind::Socks5:
         QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(setting.kind == ProxySetting::Kind::Http
-                                                             ? QNetworkProxy::HttpProxy
-                                                             : QNetworkProxy::Socks5Proxy,
-                                                         setting.host, setting.port));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(
+            setting.kind == ProxySetting::Kind::Http ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy,
+            setting.host, setting.port));
         break;
     }
 }

@@ -98,8 +98,7 @@ QStringList buildArguments(const QString &argumentTemplate, const QString &targe
     return arguments;
 }
 
-Expected<Command> buildCommand(const PlayerSettings &settings, const QString &target,
-                               const QStringList &searchPath)
+Expected<Command> buildCommand(const PlayerSettings &settings, const QString &target, const QStringList &searchPath)
 {
     const Expected<QString> program = resolveProgram(settings.program, searchPath);
     if (!program)

@@ -41,10 +41,7 @@ constexpr QStringView kColourCodes[] = {u"FF2F0F", u"FF0000", u"FF3F05"};
 class Pieces
 {
 public:
-    Pieces(QStringView text, QStringView marker)
-        : m_text(text), m_marker(marker), m_next(findMarker(text, marker))
-    {
-    }
+    Pieces(QStringView text, QStringView marker) : m_text(text), m_marker(marker), m_next(findMarker(text, marker)) {}
 
     // The text from the next marker on; empty when there is none.
     QStringView rest() const { return m_next < 0 ? QStringView() : m_text.sliced(m_next); }
@@ -71,8 +68,7 @@ private:
 class RecentTexts
 {
 public:
-    template <typename Make>
-    QString get(QStringView piece, Make make)
+    template <typename Make> QString get(QStringView piece, Make make)
     {
         if (piece.size() > kLongest)
             return make(piece);
@@ -149,9 +145,8 @@ QList<ResultRow> ParseTablePage(QStringView page, bool *truncated)
         row.name = getBetweenView(cell, kLinkText, kTagOpen) + getBetweenView(cell, kHighlight, kTagOpen);
         row.link = linkOf(site, cell);
         if (cells.next(cell)) {
-            row.category = categories.get(getBetweenView(cell, kLinkText, kTagOpen), [](QStringView text) -> QString {
-                return u'[' + text + u']';
-            });
+            row.category = categories.get(getBetweenView(cell, kLinkText, kTagOpen),
+                                          [](QStringView text) -> QString { return u'[' + text + u']'; });
             int index = 2;
             while (index < 5 && cells.next(cell))
                 ++index;
@@ -175,8 +170,7 @@ QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, Nam
     QStringView item;
     while (rows.size() < kMaxRowsPerAnswer && items.next(item)) {
         ResultRow row;
-        row.name = step == NameStep::Engine3 ? engine3Name(item)
-                                             : getBetweenView(item, kLinkText, kTagOpen).toString();
+        row.name = step == NameStep::Engine3 ? engine3Name(item) : getBetweenView(item, kLinkText, kTagOpen).toString();
         row.category = categories.get(getBetweenView(item, kCategory, kTagOpen));
         // The first time marker counts only after the item's first character.
         const qsizetype time = findMarker(item, kTime);

@@ -24,8 +24,7 @@ QList<ResultRow> ParseTablePage(QStringView page, bool *truncated = nullptr);
 enum class NameStep { Plain, Engine3 };
 
 // Engines 1 to 3: one row per list item; every link starts with siteAddress.
-QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, NameStep step,
-                               bool *truncated = nullptr);
+QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, NameStep step, bool *truncated = nullptr);
 
 // The parser of the engine table for that engine; no rows for an unknown index.
 QList<ResultRow> parseResultPage(int engine, QStringView page, bool *truncated = nullptr);

@@ -27,8 +27,8 @@ enum class AnswerStatus {
 struct SearchAnswer
 {
     AnswerStatus status = AnswerStatus::Answered;
-    QList<ResultRow> rows; // in answer order
-    int pageCount = 1;     // as the answer says, 0 to INT_MAX; 1 when it says nothing
+    QList<ResultRow> rows;  // in answer order
+    int pageCount = 1;      // as the answer says, 0 to INT_MAX; 1 when it says nothing
     bool truncated = false; // more than kMaxAnswerRows rows were offered
 
     bool isApiAnswer() const { return status == AnswerStatus::Answered; }

@@ -70,8 +70,8 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
     }
     if (entries.isEmpty())
         return;
-    QStringList &target = name.contains(u"m3u8", Qt::CaseInsensitive) || endsInM3u8(firstAddress) ? page.source2
-                                                                                                   : page.source1;
+    QStringList &target =
+        name.contains(u"m3u8", Qt::CaseInsensitive) || endsInM3u8(firstAddress) ? page.source2 : page.source1;
     const qsizetype room = kMaxPlayEntries - target.size();
     if (room <= 0)
         return;

@@ -22,8 +22,8 @@ SearchAnswer notAnAnswer()
 }
 
 // Appends a row for an item, unless it has no id.
-void appendRow(SearchAnswer &answer, const QString &api, const QString &id, const QString &name,
-               const QString &remark, const QString &category, const QString &updateTime)
+void appendRow(SearchAnswer &answer, const QString &api, const QString &id, const QString &name, const QString &remark,
+               const QString &category, const QString &updateTime)
 {
     if (id.isEmpty())
         return;

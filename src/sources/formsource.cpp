@@ -1,9 +1,9 @@
 #include "formsource.h"
 
 #include "detail/detailparsers.h"
-#include "text/charset.h"
 #include "search/engines.h"
 #include "search/resultparsers.h"
+#include "text/charset.h"
 #include "text/urlencode.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -17,8 +17,8 @@ bool isBlockTag(QStringView tag)
     while (end < tag.size() && tag.at(end).isLetterOrNumber())
         ++end;
     const QStringView name = tag.first(end);
-    static constexpr QStringView blocks[] = {u"p", u"br", u"div", u"li", u"tr", u"h1", u"h2", u"h3",
-                                             u"h4", u"h5", u"h6", u"ul", u"ol", u"table"};
+    static constexpr QStringView blocks[] = {u"p",  u"br", u"div", u"li", u"tr", u"h1", u"h2",
+                                             u"h3", u"h4", u"h5",  u"h6", u"ul", u"ol", u"table"};
     for (QStringView block : blocks) {
         if (name.compare(block, Qt::CaseInsensitive) == 0)
             return true;
@@ -32,8 +32,9 @@ QString decodeReference(QStringView name)
 {
     if (name.startsWith(u'#')) {
         bool ok = false;
-        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X') ? name.sliced(2).toUInt(&ok, 16)
-                                                                                        : name.sliced(1).toUInt(&ok, 10);
+        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X')
+                              ? name.sliced(2).toUInt(&ok, 16)
+                              : name.sliced(1).toUInt(&ok, 10);
         if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return {};
         const char32_t character = code;
@@ -43,10 +44,10 @@ QString decodeReference(QStringView name)
     {
         QStringView name;
         char16_t character;
-    } named[] = {{u"amp", u'&'},     {u"lt", u'<'},      {u"gt", u'>'},      {u"quot", u'"'},
-                 {u"apos", u'\''},   {u"nbsp", u' '},    {u"middot", u'·'},  {u"hellip", u'…'},
-                 {u"ldquo", u'“'},   {u"rdquo", u'”'},   {u"lsquo", u'‘'},   {u"rsquo", u'’'},
-                 {u"mdash", u'—'},   {u"ndash", u'–'},   {u"copy", u'©'},    {u"reg", u'®'}};
+    } named[] = {{u"amp", u'&'},   {u"lt", u'<'},    {u"gt", u'>'},     {u"quot", u'"'},
+                 {u"apos", u'\''}, {u"nbsp", u' '},  {u"middot", u'·'}, {u"hellip", u'…'},
+                 {u"ldquo", u'“'}, {u"rdquo", u'”'}, {u"lsquo", u'‘'},  {u"rsquo", u'’'},
+                 {u"mdash", u'—'}, {u"ndash", u'–'}, {u"copy", u'©'},   {u"reg", u'®'}};
     for (const auto &entry : named) {
         if (name == entry.name)
             return QString(QChar(entry.character));

@@ -54,9 +54,9 @@ QByteArray jsonAnswer(const QList<SampleTitle> &rows, int page, int pageCount, i
         }
         list.append(item);
     }
-    const QJsonObject answer{{u"code"_s, 1},       {u"msg"_s, u"数据列表"_s}, {u"page"_s, page},
-                             {u"pagecount"_s, pageCount}, {u"limit"_s, u"20"_s},  {u"total"_s, total},
-                             {u"list"_s, list}};
+    const QJsonObject answer{
+        {u"code"_s, 1},        {u"msg"_s, u"数据列表"_s}, {u"page"_s, page}, {u"pagecount"_s, pageCount},
+        {u"limit"_s, u"20"_s}, {u"total"_s, total},       {u"list"_s, list}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
@@ -106,8 +106,7 @@ QByteArray xmlAnswer(const QList<SampleTitle> &rows, int page, int pageCount, in
     return bytes;
 }
 
-QByteArray answer(SourceType dialect, const QList<SampleTitle> &rows, int page, int pageCount, int total,
-                  bool detail)
+QByteArray answer(SourceType dialect, const QList<SampleTitle> &rows, int page, int pageCount, int total, bool detail)
 {
     return dialect == SourceType::Xml ? xmlAnswer(rows, page, pageCount, total, detail)
                                       : jsonAnswer(rows, page, pageCount, total, detail);
@@ -115,8 +114,8 @@ QByteArray answer(SourceType dialect, const QList<SampleTitle> &rows, int page, 
 
 } // namespace
 
-QByteArray sampleSearchAnswer(SourceType dialect, const QList<SampleTitle> &titles, const QString &keyword,
-                              int page, int pageSize)
+QByteArray sampleSearchAnswer(SourceType dialect, const QList<SampleTitle> &titles, const QString &keyword, int page,
+                              int pageSize)
 {
     const QList<SampleTitle> found = matching(titles, keyword);
     pageSize = qMax(1, pageSize);

@@ -23,8 +23,8 @@ struct ImportResult
     // The new sources, keys unique among all: in file order (for api_site in
     // the order of their keys, as JSON objects keep no order).
     QList<Source> sources;
-    int duplicates = 0;    // skipped: the address is in the list or earlier in the file
-    int unsupported = 0;   // skipped: an unsupported type, no http(s) address, a bad entry
+    int duplicates = 0;  // skipped: the address is in the list or earlier in the file
+    int unsupported = 0; // skipped: an unsupported type, no http(s) address, a bad entry
 
     // "导入 12 个，跳过 3 个重复，2 个不支持"; the parts after the first only
     // when they count something.

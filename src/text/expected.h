@@ -12,8 +12,7 @@ struct Failure
     QString reason;
 };
 
-template <typename T>
-class Expected
+template <typename T> class Expected
 {
 public:
     Expected(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
@@ -32,8 +31,7 @@ private:
     std::variant<T, Failure> m_state;
 };
 
-template <>
-class Expected<void>
+template <> class Expected<void>
 {
 public:
     Expected() = default;

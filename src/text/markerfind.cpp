@@ -57,8 +57,7 @@ qsizetype findChar(const char16_t *chars, qsizetype size, qsizetype from, char16
 // positions per vector: the lanes where the marker's first character matches
 // at the position and its last character size - 1 further on; only those are
 // compared in full.
-qsizetype findLong(const char16_t *chars, qsizetype lastStart, qsizetype at, const char16_t *wanted,
-                   qsizetype size)
+qsizetype findLong(const char16_t *chars, qsizetype lastStart, qsizetype at, const char16_t *wanted, qsizetype size)
 {
     const __m128i firsts = _mm_set1_epi16(short(wanted[0]));
     const __m128i lasts = _mm_set1_epi16(short(wanted[size - 1]));
@@ -134,8 +133,7 @@ MarkerHit findFirstOf(QStringView text, QStringView one, QStringView other, qsiz
     const auto occursAt = [&](QStringView marker, qsizetype at) {
         const qsizetype length = marker.size();
         return at + length <= size && chars[at] == marker.front().unicode()
-               && chars[at + length - 1] == marker.back().unicode()
-               && innerMatches(chars + at, marker.utf16(), length);
+               && chars[at + length - 1] == marker.back().unicode() && innerMatches(chars + at, marker.utf16(), length);
     };
     const auto markerAt = [&](qsizetype at) -> int {
         if (occursAt(one, at))

@@ -125,8 +125,8 @@ Expected<void> WriteTextFile(const QString &filePath, const QString &text, Write
     const QFileInfo info(filePath);
     if (info.exists() && !info.isFile()) {
         // A folder, a device or a pipe in the file's place: never write into it.
-        return Failure{fileError(u"无法写入"_s, filePath,
-                                 info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s)};
+        return Failure{
+            fileError(u"无法写入"_s, filePath, info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s)};
     }
     if (mode == Replace) {
         QSaveFile file(filePath);

@@ -14,7 +14,7 @@ void appendByte(QString &out, unsigned byte)
 bool isUnreserved(char16_t unit)
 {
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9')
-        || unit == u'*' || unit == u'-' || unit == u'.' || unit == u'_';
+           || unit == u'*' || unit == u'-' || unit == u'.' || unit == u'_';
 }
 
 } // namespace

@@ -114,10 +114,9 @@ void TestCheckNotice::notice_data()
     QTest::newRow("another version") << other << newer(u"修正了搜索</p>新增收藏夹"_s) << u"系统提示"_s << true
                                      << u"[双击复制地址] 更新地址:http://dl.example/v200.zip"_s << u"1.0.0200"_s
                                      << u"http://dl.example/v200.zip"_s;
-    QTest::newRow("older version") << QByteArray("<title>1.0.0001---http://a:8080/x</title><a>旧</a>")
-                                   << newer(u"旧"_s) << u"系统提示"_s << true
-                                   << u"[双击复制地址] 更新地址:http://a:8080/x"_s << u"1.0.0001"_s
-                                   << u"http://a:8080/x"_s;
+    QTest::newRow("older version") << QByteArray("<title>1.0.0001---http://a:8080/x</title><a>旧</a>") << newer(u"旧"_s)
+                                   << u"系统提示"_s << true << u"[双击复制地址] 更新地址:http://a:8080/x"_s
+                                   << u"1.0.0001"_s << u"http://a:8080/x"_s;
     QTest::newRow("own version with a trailing space")
         << QByteArray("<title>1.0.0118 ---u</title>") << newer(QString()) << u"系统提示"_s << true
         << u"[双击复制地址] 更新地址:u"_s << u"1.0.0118 "_s << u"u"_s;
@@ -137,11 +136,9 @@ void TestCheckNotice::notice_data()
                                  << QString() << QString();
     QTest::newRow("no title") << QByteArray("<html>down for maintenance</html>") << QString() << QString() << false
                               << kHint << QString() << QString();
-    QTest::newRow("empty page") << QByteArray() << QString() << QString() << false << kHint << QString()
-                                << QString();
+    QTest::newRow("empty page") << QByteArray() << QString() << QString() << false << kHint << QString() << QString();
     static constexpr char binary[] = "\xff\xfe\x00<title>\x80\x81---\xc3</title>";
-    QTest::newRow("binary page") << QByteArray(binary, sizeof binary - 1)
-                                 << newer(QString()) << u"系统提示"_s << true
+    QTest::newRow("binary page") << QByteArray(binary, sizeof binary - 1) << newer(QString()) << u"系统提示"_s << true
                                  << u"[双击复制地址] 更新地址:\uFFFD"_s << u"\uFFFD\uFFFD"_s << u"\uFFFD"_s;
 }
 

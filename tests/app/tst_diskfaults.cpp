@@ -126,8 +126,7 @@ private:
     // Opens a hit that is not in the favourites yet; no page is fetched.
     void openNewHit();
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    template <typename T>
-    T *child(const char *name) const
+    template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }

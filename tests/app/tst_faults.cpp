@@ -179,8 +179,7 @@ private:
     void verifyFaultMet(Fault fault);
     qsizetype requestsFor(bool (*which)(const RecordedRequest &)) const;
     PosterFetch *posterFetch() const { return m_window->findChild<PosterFetch *>(); }
-    template <typename T>
-    T *child(const char *name) const
+    template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }

@@ -56,8 +56,7 @@ private:
     void search(const QString &keyword);
     void openRow(int row);
     QByteArray fileBytes(const QString &name) const;
-    template <typename T>
-    T *child(const char *name) const
+    template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
@@ -108,7 +107,8 @@ void TestFlows::openRow(int row)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     // Opening shows the hit's title at once.
-    QVERIFY2(child<QLabel>("Label3")->text() == m_window->resultModel()->row(row).name, qPrintable(u"rect %1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    QVERIFY2(child<QLabel>("Label3")->text() == m_window->resultModel()->row(row).name,
+             qPrintable(u"rect %1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
 }
 
 QByteArray TestFlows::fileBytes(const QString &name) const
@@ -161,7 +161,8 @@ void TestFlows::newSearchReplacesRunningOne()
     QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);
     auto posts = [this] {
         const QList<RecordedRequest> requests = m_server.requests();
-        return std::count_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &r) { return r.method == "POST"; });
+        return std::count_if(requests.cbegin(), requests.cend(),
+                             [](const RecordedRequest &r) { return r.method == "POST"; });
     };
     QTRY_COMPARE(posts(), 4);
     search(u"三国"_s);
@@ -194,7 +195,8 @@ void TestFlows::openingShowsDetailPage()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isDetailPageShown(), 10000);
     QCOMPARE(child<QLabel>("Label3")->text(), hit.name);
     QCOMPARE(m_window->currentRecord(), hit.recordLine());
-    QCOMPARE(child<QPlainTextEdit>("Text2")->toPlainText(), u"唐僧师徒四人西天取经，一路降妖除魔，历经九九八十一难。"_s);
+    QCOMPARE(child<QPlainTextEdit>("Text2")->toPlainText(),
+             u"唐僧师徒四人西天取经，一路降妖除魔，历经九九八十一难。"_s);
     QListWidget *list1 = child<QListWidget>("List1");
     QListWidget *list2 = child<QListWidget>("List2");
     QCOMPARE(list1->count(), 3);
@@ -350,10 +352,16 @@ void TestFlows::playlistExport()
     QCOMPARE(m_boxes->shown.size(), 3);
     QCOMPARE(m_boxes->shown.at(2).text, u"播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s);
     const QByteArray expected = "DAUMPLAYLIST\r\ntopindex=0\r\n"
-                                "1*file*https://m3u8.zy1.example/101/1/index.m3u8\r\n1*title*" + u"第01集"_s.toUtf8() + "\r\n1*played*0\r\n"
-                                "2*file*https://m3u8.zy1.example/101/2/index.m3u8\r\n2*title*" + u"第02集"_s.toUtf8() + "\r\n2*played*0\r\n"
-                                "3*file*https://m3u8.zy1.example/101/3/index.m3u8\r\n3*title*" + u"第03集"_s.toUtf8() + "\r\n3*played*0\r\n"
-                                "\r\n";
+                                "1*file*https://m3u8.zy1.example/101/1/index.m3u8\r\n1*title*"
+                                + u"第01集"_s.toUtf8()
+                                + "\r\n1*played*0\r\n"
+                                  "2*file*https://m3u8.zy1.example/101/2/index.m3u8\r\n2*title*"
+                                + u"第02集"_s.toUtf8()
+                                + "\r\n2*played*0\r\n"
+                                  "3*file*https://m3u8.zy1.example/101/3/index.m3u8\r\n3*title*"
+                                + u"第03集"_s.toUtf8()
+                                + "\r\n3*played*0\r\n"
+                                  "\r\n";
     QCOMPARE(fileBytes(u"List/"_s + title + u".dpl"_s), expected);
 }
 

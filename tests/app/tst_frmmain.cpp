@@ -80,8 +80,7 @@ private Q_SLOTS:
     void eventsHandedOn();
 
 private:
-    template <typename T = QWidget>
-    T *control(const char *name) const
+    template <typename T = QWidget> T *control(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
@@ -191,8 +190,8 @@ void TestFrmMain::blueLabels_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("large");
 
-    QTest::newRow("Label5") << u"Label5"_s << u"Frame2"_s << QPoint(120, 7680)
-                            << u"提示：搜索资源 > 选择资源双击解析"_s << false;
+    QTest::newRow("Label5") << u"Label5"_s << u"Frame2"_s << QPoint(120, 7680) << u"提示：搜索资源 > 选择资源双击解析"_s
+                            << false;
     QTest::newRow("Label3") << u"Label3"_s << u"Frame3"_s << QPoint(3120, 240) << u"标题"_s << true;
     QTest::newRow("Label4_0") << u"Label4_0"_s << u"Frame3"_s << QPoint(240, 3720)
                               << u"播放源①   (网页播放专用  双击复制地址)"_s << true;
@@ -248,8 +247,8 @@ void TestFrmMain::detailPageControls()
     auto *list1 = control<QListWidget>("List1");
     QVERIFY(list1->geometry().contains(text3->geometry()));
     QCOMPARE(text3->focusPolicy(), Qt::NoFocus);
-    for (const QPoint corner : {text3->geometry().topLeft(), text3->geometry().center(),
-                                text3->geometry().bottomRight()}) {
+    for (const QPoint corner :
+         {text3->geometry().topLeft(), text3->geometry().center(), text3->geometry().bottomRight()}) {
         QWidget *onTop = control("Frame3")->childAt(corner);
         QVERIFY(onTop);
         QVERIFY(onTop == list1 || list1->isAncestorOf(onTop));
@@ -306,8 +305,8 @@ void TestFrmMain::tabOrder()
 
     m_window->showDetailPage();
     control("Text2")->setFocus();
-    QCOMPARE(walk(6), (QStringList{u"List1"_s, u"List2"_s, u"Command4"_s, u"Command1_0"_s, u"Command1_1"_s,
-                                   u"Text2"_s}));
+    QCOMPARE(walk(6),
+             (QStringList{u"List1"_s, u"List2"_s, u"Command4"_s, u"Command1_0"_s, u"Command1_1"_s, u"Text2"_s}));
 }
 
 void TestFrmMain::accessKeys()
@@ -401,8 +400,7 @@ void TestFrmMain::searchProgress()
     QCOMPARE(bar->value(), 3);
     QCOMPARE(text->text(), u"引擎 3/4，结果 5 条"_s);
     // Groups stand in engine order, whatever order they came in.
-    QCOMPARE(names(m_window->resultModel()),
-             (QStringList{u"b0"_s, u"b1"_s, u"b2"_s, u"c0"_s, u"c1"_s}));
+    QCOMPARE(names(m_window->resultModel()), (QStringList{u"b0"_s, u"b1"_s, u"b2"_s, u"c0"_s, u"c1"_s}));
     QVERIFY(control("Command2")->isEnabled());
 
     // An engine that answers twice is counted once.

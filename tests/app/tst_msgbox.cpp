@@ -30,12 +30,11 @@ void TestMsgBox::realBox_data()
     QTest::addColumn<int>("press");
     QTest::addColumn<int>("answer");
 
-    QTest::newRow("untitled OK box") << QString() << false << false << int(QMessageBox::Ok)
-                                     << int(MsgBox::Answer::Ok);
-    QTest::newRow("question answered yes") << u"系统提示"_s << true << true << int(QMessageBox::Yes)
-                                           << int(MsgBox::Answer::Yes);
-    QTest::newRow("question answered no") << u"系统提示"_s << true << true << int(QMessageBox::No)
-                                          << int(MsgBox::Answer::No);
+    QTest::newRow("untitled OK box") << QString() << false << false << int(QMessageBox::Ok) << int(MsgBox::Answer::Ok);
+    QTest::newRow("question answered yes")
+        << u"系统提示"_s << true << true << int(QMessageBox::Yes) << int(MsgBox::Answer::Yes);
+    QTest::newRow("question answered no")
+        << u"系统提示"_s << true << true << int(QMessageBox::No) << int(MsgBox::Answer::No);
 }
 
 void TestMsgBox::realBox()

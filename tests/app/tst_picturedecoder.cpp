@@ -1,9 +1,9 @@
+#include "../controls/testpictures.h"
 #include "app/picturedecoder.h"
 #include "controls/picturefile.h"
 #include "detail/posterfetch.h"
 #include "net/netpolicy.h"
 #include "testserver.h"
-#include "../controls/testpictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -272,17 +272,17 @@ void TestPictureDecoder::servedPosters_data()
 
     QTest::newRow("PNG") << u"http://img.zy0.example/poster.png"_s
                          << TestResponse::html(encode(solid(120, 160, kRed), "PNG")) << QSize(120, 160) << 1;
-    QTest::newRow("GIF") << u"http://img.zy3.example/poster.gif"_s
-                         << TestResponse::html(makeGif(30, 40, {1, 2})) << QSize(30, 40) << 1;
+    QTest::newRow("GIF") << u"http://img.zy3.example/poster.gif"_s << TestResponse::html(makeGif(30, 40, {1, 2}))
+                         << QSize(30, 40) << 1;
     QByteArray padded = encode(solid(8, 8, kRed), "BMP");
     padded.append(QByteArray(net::limits(net::Transfer::Picture).maxBytes, '\0'));
-    QTest::newRow("oversized body") << u"http://img.zy1.example/poster.bmp"_s << TestResponse::html(padded)
-                                    << QSize() << 1;
+    QTest::newRow("oversized body") << u"http://img.zy1.example/poster.bmp"_s << TestResponse::html(padded) << QSize()
+                                    << 1;
     TestResponse cut = TestResponse::html(encode(solid(120, 160, kRed), "BMP"));
     cut.closeAfter = 1000;
     QTest::newRow("cut short") << u"http://img.zy1.example/cut.bmp"_s << cut << QSize() << 1;
-    QTest::newRow("relative") << u"/poster.png"_s << TestResponse::html(encode(solid(4, 4, kRed), "PNG"))
-                              << QSize() << 0;
+    QTest::newRow("relative") << u"/poster.png"_s << TestResponse::html(encode(solid(4, 4, kRed), "PNG")) << QSize()
+                              << 0;
     QTest::newRow("file") << u"file:///usr/share/pixmaps/debian-logo.png"_s << TestResponse() << QSize() << 0;
 }
 

@@ -46,13 +46,10 @@ void TestResultModel::groupsInEngineOrder_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("in order") << QStringList{u"0:a:2"_s, u"1:b:1"_s, u"2:c:1"_s, u"3:d:2"_s}
-                              << u"a0 a1 b0 c0 d0 d1"_s;
-    QTest::newRow("out of order") << QStringList{u"3:d:1"_s, u"1:b:2"_s, u"0:a:1"_s, u"2:c:1"_s}
-                                  << u"a0 b0 b1 c0 d0"_s;
+    QTest::newRow("in order") << QStringList{u"0:a:2"_s, u"1:b:1"_s, u"2:c:1"_s, u"3:d:2"_s} << u"a0 a1 b0 c0 d0 d1"_s;
+    QTest::newRow("out of order") << QStringList{u"3:d:1"_s, u"1:b:2"_s, u"0:a:1"_s, u"2:c:1"_s} << u"a0 b0 b1 c0 d0"_s;
     QTest::newRow("an engine without rows") << QStringList{u"2:c:1"_s, u"1:b:0"_s, u"0:a:1"_s} << u"a0 c0"_s;
-    QTest::newRow("an engine again replaces its rows")
-        << QStringList{u"0:a:3"_s, u"1:b:1"_s, u"0:z:1"_s} << u"z0 b0"_s;
+    QTest::newRow("an engine again replaces its rows") << QStringList{u"0:a:3"_s, u"1:b:1"_s, u"0:z:1"_s} << u"z0 b0"_s;
     QTest::newRow("an engine again with nothing") << QStringList{u"0:a:3"_s, u"1:b:1"_s, u"0:z:0"_s} << u"b0"_s;
 }
 

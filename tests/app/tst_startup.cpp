@@ -2,6 +2,7 @@
 #include "fakemsgbox.h"
 #include "testserver.h"
 
+#include "filebytes.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include "filebytes.h"
 
 #include <QTest>
 
@@ -106,8 +106,7 @@ void TestStartup::entries_data()
 
     const QStringList written{u"List/"_s, u"SkinH.dll=<library>"_s, u"Skin.she=<skin>"_s};
     QTest::newRow("first start") << QStringList() << written << true;
-    QTest::newRow("only the skin file missing")
-        << QStringList{u"List/"_s, u"SkinH.dll=<library>"_s} << written << true;
+    QTest::newRow("only the skin file missing") << QStringList{u"List/"_s, u"SkinH.dll=<library>"_s} << written << true;
     QTest::newRow("only the folder missing")
         << QStringList{u"SkinH.dll=<library>"_s, u"Skin.she=<skin>"_s} << written << true;
     // A kit with other bytes is replaced before anything loads it.

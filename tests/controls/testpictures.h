@@ -17,8 +17,7 @@ namespace testpictures {
 // A GIF89a of one frame per colour, each frame filled with its colour and
 // shown for `delayCs` hundredths of a second, looping forever. `announced`
 // puts another size into the header than the frames have.
-inline QByteArray gif(const QList<QRgb> &frameColours, QSize size = {2, 2}, int delayCs = 5,
-                      QSize announced = {})
+inline QByteArray gif(const QList<QRgb> &frameColours, QSize size = {2, 2}, int delayCs = 5, QSize announced = {})
 {
     Q_ASSERT(frameColours.size() >= 1 && frameColours.size() <= 4);
     if (!announced.isValid())
@@ -128,8 +127,8 @@ inline QByteArray pngAnnouncing(QSize size)
 {
     QByteArray header = be32(quint32(size.width())) + be32(quint32(size.height()));
     header.append(QByteArray::fromHex("0802000000")); // 8-bit RGB
-    return QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header)
-           + pngChunk("IDAT", QByteArray(64, 'x')) + pngChunk("IEND", {});
+    return QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(64, 'x'))
+           + pngChunk("IEND", {});
 }
 
 // A whole, valid PNG of `size` in the one colour `colour`, made without

@@ -79,8 +79,7 @@ void TestAniGif::badFilesKeepThePicture_data()
     QTest::newRow("just GIF") << QByteArray("GIF");
     QTest::newRow("cut in the header") << good.left(20);
     QTest::newRow("cut before the first frame") << good.left(40);
-    QTest::newRow("announces 60000 x 60000")
-        << testpictures::gif({qRgb(0, 255, 0)}, {2, 2}, 5, {60000, 60000});
+    QTest::newRow("announces 60000 x 60000") << testpictures::gif({qRgb(0, 255, 0)}, {2, 2}, 5, {60000, 60000});
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("over the size limit") << QByteArray("GIF89a") + QByteArray(pictures::kMaxFileBytes, '\0');
 }

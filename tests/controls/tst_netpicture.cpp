@@ -271,24 +271,26 @@ void TestNetPicture::failuresKeepThePicture_data()
     QTest::newRow("gif cut before first frame") << body(gif.left(40)) << QString();
     QTest::newRow("png cut") << body(png.left(png.size() / 2)) << QString();
     QTest::newRow("connection cut") << answer(png, [](TestResponse &r) { r.closeAfter = 30; }) << QString();
-    QTest::newRow("connection reset") << answer(png, [](TestResponse &r) { r.closeAfter = 30; r.resetAfter = true; }) << QString();
+    QTest::newRow("connection reset") << answer(png, [](TestResponse &r) {
+        r.closeAfter = 30;
+        r.resetAfter = true;
+    }) << QString();
     QTest::newRow("huge png") << body(testpictures::pngAnnouncing({20000, 20000})) << QString();
     QTest::newRow("one colour, 8000 x 8000") << body(testpictures::oneColourPng({8000, 8000}, kBlue)) << QString();
     QTest::newRow("huge gif") << body(testpictures::gif({kBlue}, {2, 2}, 5, {12000, 50})) << QString();
-    QTest::newRow("body over the limit")
-        << body(png + QByteArray(pictures::kMaxFileBytes, '\0')) << QString();
-    QTest::newRow("unannounced body over the limit")
-        << answer(png + QByteArray(pictures::kMaxFileBytes, '\0'), [](TestResponse &r) { r.length = TestResponse::Length::Omit; })
-        << QString();
-    QTest::newRow("announced length over the limit")
-        << answer(png, [](TestResponse &r) {
-               r.length = TestResponse::Length::Custom;
-               r.customLength = QByteArray::number(pictures::kMaxFileBytes + 1);
-           })
-        << QString();
+    QTest::newRow("body over the limit") << body(png + QByteArray(pictures::kMaxFileBytes, '\0')) << QString();
+    QTest::newRow("unannounced body over the limit") << answer(
+        png + QByteArray(pictures::kMaxFileBytes, '\0'), [](TestResponse &r) { r.length = TestResponse::Length::Omit; })
+                                                     << QString();
+    QTest::newRow("announced length over the limit") << answer(png, [](TestResponse &r) {
+        r.length = TestResponse::Length::Custom;
+        r.customLength = QByteArray::number(pictures::kMaxFileBytes + 1);
+    }) << QString();
     QTest::newRow("never answers") << answer({}, [](TestResponse &r) { r.neverAnswer = true; }) << QString();
-    QTest::newRow("falls silent") << answer(png, [](TestResponse &r) { r.dripMs = 5000; r.dripBytes = 10; })
-                                  << QString();
+    QTest::newRow("falls silent") << answer(png, [](TestResponse &r) {
+        r.dripMs = 5000;
+        r.dripBytes = 10;
+    }) << QString();
     QTest::newRow("file address") << TestResponse{} << u"file:///etc/hostname"_s;
     QTest::newRow("ftp address") << TestResponse{} << u"ftp://127.0.0.1/red.png"_s;
     QTest::newRow("empty address") << TestResponse{} << QString(u" "_s);

@@ -50,22 +50,20 @@ void TestDetailParsers::cutEntries_data()
     QTest::newRow("empty block") << QString() << u"value="_s << q << q << QStringList();
     QTest::newRow("no separator") << u"<li>\"a$b\"</li>"_s << u"value="_s << q << q << QStringList();
     QTest::newRow("piece before the first is skipped")
-        << u"\"skip\" value=\"a$1\" value=\"b$2\""_s << u"value="_s << q << q
-        << QStringList{u"a$1"_s, u"b$2"_s};
-    QTest::newRow("second piece without a quote")
-        << u"value=\"a$1\" value=none value=\"c$3\""_s << u"value="_s << q << q
-        << QStringList{u"a$1"_s, QString(), u"c$3"_s};
+        << u"\"skip\" value=\"a$1\" value=\"b$2\""_s << u"value="_s << q << q << QStringList{u"a$1"_s, u"b$2"_s};
+    QTest::newRow("second piece without a quote") << u"value=\"a$1\" value=none value=\"c$3\""_s << u"value="_s << q
+                                                  << q << QStringList{u"a$1"_s, QString(), u"c$3"_s};
     QTest::newRow("one quote runs to the piece end")
         << u"value=\"a$1 />"_s << u"value="_s << q << q << QStringList{u"a$1 />"_s};
     QTest::newRow("separator at the end") << u"x value="_s << u"value="_s << q << q << QStringList{QString()};
     QTest::newRow("adjacent separators") << u"value=value="_s << u"value="_s << q << q
                                          << QStringList{QString(), QString()};
     QTest::newRow("entry stops at the next start")
-        << u"<input type=checked=\"\" />a$1checked=\"\" />b</li>"_s << u"<input type="_s
-        << u"checked=\"\" />"_s << u"</li>"_s << QStringList{u"a$1"_s};
+        << u"<input type=checked=\"\" />a$1checked=\"\" />b</li>"_s << u"<input type="_s << u"checked=\"\" />"_s
+        << u"</li>"_s << QStringList{u"a$1"_s};
     QTest::newRow("item without the entry marker")
-        << u"<input type=\"checkbox\" checked=\"checked\" />a$1</li>"_s << u"<input type="_s
-        << u"checked=\"\" />"_s << u"</li>"_s << QStringList{QString()};
+        << u"<input type=\"checkbox\" checked=\"checked\" />a$1</li>"_s << u"<input type="_s << u"checked=\"\" />"_s
+        << u"</li>"_s << QStringList{QString()};
     QTest::newRow("empty separator never matches") << u"abc"_s << QString() << q << q << QStringList();
 }
 
@@ -124,10 +122,12 @@ void TestDetailParsers::fixtures_data()
                        u"第03集$https://v.yjm3u8.example/20210112/3/index.m3u8"_s};
     // Three "value=" with the quote missing in the second; the m3u8 block has
     // no end marker and runs to the end of the page; the poster is relative.
-    QTest::newRow("engine 0 edges")
-        << u"engine0-edges.html"_s << 0 << u"/upload/vod/relative.jpg"_s << u"一行&amp;另一行"_s
-        << QStringList{u"第01集$http://a.example/1"_s, QString(), u"第03集$http://a.example/3"_s}
-        << QStringList{u"第01集$http://b.example/1.m3u8"_s, u"第02集$http://b.example/2.m3u8"_s};
+    QTest::newRow("engine 0 edges") << u"engine0-edges.html"_s << 0 << u"/upload/vod/relative.jpg"_s
+                                    << u"一行&amp;另一行"_s
+                                    << QStringList{u"第01集$http://a.example/1"_s, QString(),
+                                                   u"第03集$http://a.example/3"_s}
+                                    << QStringList{u"第01集$http://b.example/1.m3u8"_s,
+                                                   u"第02集$http://b.example/2.m3u8"_s};
     QTest::newRow("engine 1")
         << u"engine1.html"_s << 1 << u"http://img.zy1.example/upload/vod/20210201-1/juexingniandai.jpg"_s
         << u"以1915年《青年杂志》问世到1921年中国共产党建立为背景，&nbsp;展现了一批先进知识分子的思想与奋斗。"_s
@@ -137,23 +137,23 @@ void TestDetailParsers::fixtures_data()
     // Blocks in reverse order; items without the exact entry marker (another
     // checked value, no blank before the slash, a hidden input) give empty
     // entries; no synopsis.
-    QTest::newRow("engine 1 edges")
-        << u"engine1-edges.html"_s << 1 << u"https://img.zy1.example/a.webp"_s << QString()
-        << QStringList{QString(), u"全集$https://kuyun.example/all"_s}
-        << QStringList{u"高清$https://ck.example/1.m3u8"_s, QString(), QString(), u"超清$https://ck.example/4.m3u8"_s};
-    QTest::newRow("engine 2")
-        << u"engine2.html"_s << 2 << u"https://img.zy2.example/pic/changan.jpg"_s
-        << u"唐天宝三年，上元节前夕，长安城陷入危局。<br/>\n死囚张小敬临危受命。"_s
-        << QStringList{u"第01集$https://131zy.example/v/1"_s, u"第02集$https://131zy.example/v/2"_s}
-        << QStringList{u"第01集$https://131m3u8.example/v/1/index.m3u8"_s};
+    QTest::newRow("engine 1 edges") << u"engine1-edges.html"_s << 1 << u"https://img.zy1.example/a.webp"_s << QString()
+                                    << QStringList{QString(), u"全集$https://kuyun.example/all"_s}
+                                    << QStringList{u"高清$https://ck.example/1.m3u8"_s, QString(), QString(),
+                                                   u"超清$https://ck.example/4.m3u8"_s};
+    QTest::newRow("engine 2") << u"engine2.html"_s << 2 << u"https://img.zy2.example/pic/changan.jpg"_s
+                              << u"唐天宝三年，上元节前夕，长安城陷入危局。<br/>\n死囚张小敬临危受命。"_s
+                              << QStringList{u"第01集$https://131zy.example/v/1"_s,
+                                             u"第02集$https://131zy.example/v/2"_s}
+                              << QStringList{u"第01集$https://131m3u8.example/v/1/index.m3u8"_s};
     QTest::newRow("engine 2 ASCII colon")
         << u"engine2-ascii-colon.html"_s << 2 << QString() << QString() << QStringList()
         << QStringList{u"第01集$https://131m3u8.example/v/1/index.m3u8"_s};
-    QTest::newRow("engine 3")
-        << u"engine3.html"_s << 3 << u"http://img.zy3.example/upload/2019/liulangdiqiu.jpg"_s
-        << u"太阳即将毁灭，人类开启“流浪地球”计划。<br />&quot;带着地球去流浪&quot;"_s
-        << QStringList{u"HD国语$https://kuyun.example/s/ll"_s}
-        << QStringList{u"HD国语$https://ck.example/ll/index.m3u8"_s, u"HD粤语$https://ck.example/ll2/index.m3u8"_s};
+    QTest::newRow("engine 3") << u"engine3.html"_s << 3 << u"http://img.zy3.example/upload/2019/liulangdiqiu.jpg"_s
+                              << u"太阳即将毁灭，人类开启“流浪地球”计划。<br />&quot;带着地球去流浪&quot;"_s
+                              << QStringList{u"HD国语$https://kuyun.example/s/ll"_s}
+                              << QStringList{u"HD国语$https://ck.example/ll/index.m3u8"_s,
+                                             u"HD粤语$https://ck.example/ll2/index.m3u8"_s};
     // The synopsis counts only inside the region between the comments with
     // blanks; the heading with an ASCII colon is not found.
     QTest::newRow("engine 3 synopsis outside")
@@ -202,8 +202,8 @@ void TestDetailParsers::dispatch()
     QFETCH(int, engine);
     QFETCH(QString, file);
     const QString text = fixtures::text(u"detail/"_s + file);
-    DetailPage (*const parsers[])(QStringView) = {parseDetailPage0, parseDetailPage1,
-                                                  parseDetailPage2, parseDetailPage3};
+    DetailPage (*const parsers[])(QStringView) = {parseDetailPage0, parseDetailPage1, parseDetailPage2,
+                                                  parseDetailPage3};
     QCOMPARE(parseDetailPage(engine, text), parsers[engine](text));
     QCOMPARE(parseDetailPage(-1, text), parseDetailPage0(text));
     QCOMPARE(parseDetailPage(4, text), parseDetailPage0(text));
@@ -213,16 +213,43 @@ void TestDetailParsers::dispatch()
 // comes out is a piece of the page, whatever the order of the markers.
 void TestDetailParsers::anyTextGivesFieldsCutFromIt()
 {
-    const QStringList fragments{
-        u"<!--图片开始-->"_s, u"<!--图片结束-->"_s, u"<img src=\""_s, u"\""_s, u"<!--简介开始-->"_s,
-        u"<!--简介结束-->"_s, u"<!--前yjyun-->"_s, u"<!--后yjyun-->"_s, u"<!--前yjm3u8-->"_s,
-        u"<!--后yjm3u8-->"_s, u"value="_s, u"<div class=\"vodImg\">"_s, u"alt="_s, u"src=\""_s,
-        u"<span style=\"font-size:12px\">"_s, u"</span>"_s, u"kuyun</span>"_s, u"ckm3u8</span>"_s,
-        u"</ul>"_s, u"<input type="_s, u"checked=\"\" />"_s, u"</li>"_s, u"<!--介绍开始-->"_s,
-        u"<!--介绍结束-->"_s, u"<h3>来源：131zy</h3>"_s, u"<h3>来源：131m3u8</h3>"_s,
-        u"<!-- 开始 -->"_s, u"<!-- 结束 -->"_s, u"<div class=\"vodplayinfo\">"_s, u"</div>"_s,
-        u"<h3>播放类型：kuyun</h3>"_s, u"<h3>播放类型：ckm3u8</h3>"_s, u"a$b"_s, u"\n"_s, u"中"_s,
-        QString(QChar(0)), QString(QChar(0xD800))};
+    const QStringList fragments{u"<!--图片开始-->"_s,
+                                u"<!--图片结束-->"_s,
+                                u"<img src=\""_s,
+                                u"\""_s,
+                                u"<!--简介开始-->"_s,
+                                u"<!--简介结束-->"_s,
+                                u"<!--前yjyun-->"_s,
+                                u"<!--后yjyun-->"_s,
+                                u"<!--前yjm3u8-->"_s,
+                                u"<!--后yjm3u8-->"_s,
+                                u"value="_s,
+                                u"<div class=\"vodImg\">"_s,
+                                u"alt="_s,
+                                u"src=\""_s,
+                                u"<span style=\"font-size:12px\">"_s,
+                                u"</span>"_s,
+                                u"kuyun</span>"_s,
+                                u"ckm3u8</span>"_s,
+                                u"</ul>"_s,
+                                u"<input type="_s,
+                                u"checked=\"\" />"_s,
+                                u"</li>"_s,
+                                u"<!--介绍开始-->"_s,
+                                u"<!--介绍结束-->"_s,
+                                u"<h3>来源：131zy</h3>"_s,
+                                u"<h3>来源：131m3u8</h3>"_s,
+                                u"<!-- 开始 -->"_s,
+                                u"<!-- 结束 -->"_s,
+                                u"<div class=\"vodplayinfo\">"_s,
+                                u"</div>"_s,
+                                u"<h3>播放类型：kuyun</h3>"_s,
+                                u"<h3>播放类型：ckm3u8</h3>"_s,
+                                u"a$b"_s,
+                                u"\n"_s,
+                                u"中"_s,
+                                QString(QChar(0)),
+                                QString(QChar(0xD800))};
     QRandomGenerator random(20240601);
     for (int round = 0; round < 2000; ++round) {
         QString page;
@@ -269,8 +296,8 @@ void TestDetailParsers::cappedSources_data()
     constexpr qsizetype kCap = kMaxEntriesPerSource;
     QTest::newRow("five megabytes of value=")
         << 0 << (u"<!--前yjm3u8-->"_s + u"value="_s.repeated(5'000'000 / 6)) << qsizetype(0) << kCap << true;
-    QTest::newRow("value= without the block") << 0 << u"value="_s.repeated(5'000'000 / 6) << qsizetype(0)
-                                              << qsizetype(0) << false;
+    QTest::newRow("value= without the block")
+        << 0 << u"value="_s.repeated(5'000'000 / 6) << qsizetype(0) << qsizetype(0) << false;
     QTest::newRow("both blocks over the cap")
         << 0
         << (u"<!--前yjyun-->"_s + u"value=\"a$1\""_s.repeated(kCap + 1) + u"<!--后yjyun--><!--前yjm3u8-->"_s

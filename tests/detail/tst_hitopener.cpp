@@ -123,8 +123,9 @@ void TestHitOpener::unusablePages_data()
     QTest::newRow("not a web address") << u"/detail/1001.html"_s << TestResponse() << QString();
     // Bytes that are not UTF-8 do not hide the markers around them.
     QTest::newRow("invalid UTF-8") << u"http://zy0.example/bad.html"_s
-                                   << TestResponse::html("\xff\xfe<!--\xe7\xae\x80\xe4\xbb\x8b\xe5\xbc\x80\xe5\xa7\x8b-->"
-                                                         "ok\xc3<!--\xe7\xae\x80\xe4\xbb\x8b\xe7\xbb\x93\xe6\x9d\x9f-->")
+                                   << TestResponse::html(
+                                          "\xff\xfe<!--\xe7\xae\x80\xe4\xbb\x8b\xe5\xbc\x80\xe5\xa7\x8b-->"
+                                          "ok\xc3<!--\xe7\xae\x80\xe4\xbb\x8b\xe7\xbb\x93\xe6\x9d\x9f-->")
                                    << u"ok\uFFFD"_s;
 }
 

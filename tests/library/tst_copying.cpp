@@ -63,8 +63,8 @@ void TestCopying::updateAddress_data()
     QTest::newRow("update notice") << copying::updateCaption(u"http://dl.example:8080/v1.1/setup.exe?a=b:c"_s)
                                    << MaybeText(u"http://dl.example:8080/v1.1/setup.exe?a=b:c"_s);
     QTest::newRow("update notice without address") << copying::updateCaption(QString()) << MaybeText(QString());
-    QTest::newRow("caption exactly as shown") << u"[双击复制地址] 更新地址:http://x.example/"_s
-                                              << MaybeText(u"http://x.example/"_s);
+    QTest::newRow("caption exactly as shown")
+        << u"[双击复制地址] 更新地址:http://x.example/"_s << MaybeText(u"http://x.example/"_s);
     QTest::newRow("full-width colon only") << u"提示：别的文字"_s << MaybeText();
 }
 

@@ -108,8 +108,7 @@ void TestFavouriteEdit::remove_data()
     QTest::newRow("same line twice") << a + b << QList<qsizetype>{0, 0} << b;
     QTest::newRow("duplicate lines: only the chosen one") << a + b + a << QList<qsizetype>{2} << a + b;
     QTest::newRow("byte-order mark stays") << "\xEF\xBB\xBF"_ba + a + b << QList<qsizetype>{0} << "\xEF\xBB\xBF"_ba + b;
-    QTest::newRow("last line left open")
-        << a + "x--y--z--w" << QList<qsizetype>{0} << "x--y--z--w"_ba;
+    QTest::newRow("last line left open") << a + "x--y--z--w" << QList<qsizetype>{0} << "x--y--z--w"_ba;
     QTest::newRow("open last line removed") << a + b + "x--y--z--w" << QList<qsizetype>{2} << a + b;
     QTest::newRow("lone CR and LF inside a line keep their bytes")
         << "p--q--r--s\rn--l\nf--g--h\r\n"_ba + b << QList<qsizetype>{2} << "p--q--r--s\rn--l\nf--g--h\r\n"_ba;
@@ -180,7 +179,8 @@ void TestFavouriteEdit::removeFailures()
     QFETCH(QString, place);
     QFETCH(QString, cause);
 
-    const QByteArray old = "a--b--c--d\r\n"_ba + kLegacyLine + "\r\n" + "红楼梦--剧情--2023--http://zy2.example/b\r\n"_ba;
+    const QByteArray old =
+        "a--b--c--d\r\n"_ba + kLegacyLine + "\r\n" + "红楼梦--剧情--2023--http://zy2.example/b\r\n"_ba;
     QVERIFY(writeBytes(file(), old));
     const QList<favourites::KeptHit> hits = shown({0});
     std::unique_ptr<FileSizeLimit> limit;
@@ -226,7 +226,9 @@ void TestFavouriteEdit::removeWhileLocked()
 
 void TestFavouriteEdit::exportKept()
 {
-    const QByteArray kept = "\xEF\xBB\xBF" "a--b--c--d\r\n"_ba + kLegacyLine + "\r\n\r\n" + "e--f--g--h";
+    const QByteArray kept = "\xEF\xBB\xBF"
+                            "a--b--c--d\r\n"_ba
+                            + kLegacyLine + "\r\n\r\n" + "e--f--g--h";
     QVERIFY(writeBytes(file(), kept));
     const QString target = folder() + u"/备份.txt"_s;
     QVERIFY(writeBytes(target, "old"));
@@ -259,15 +261,15 @@ void TestFavouriteEdit::importWithDuplicates()
     const QString source = folder() + u"/import.txt"_s;
     QVERIFY(writeBytes(source,
                        "\xEF\xBB\xBF"
-                       "a--b--c--d\r\n"                                              // kept
-                       "new1--x--y--http://zy3.example/1\r\n"                        // new
-                       "new2--x--y--http://zy3.example/2\r\n"_ba                      // new
-                       + gb18030(u"红楼梦--剧情--2023--http://zy2.example/b"_s) + "\r\n" // kept, in GB18030
-                       + "西游记--动作--2020--http://zy0.example/v/1.html\r\n"_ba   // kept as the GB18030 line
-                       + "\r\n"                                                     // empty
-                       + "not a record line\r\n"                                    // not a record
-                       + "new2--x--y--http://zy3.example/2\r\n"                     // twice in the file
-                       + gb18030(u"三国演义--历史--2010--http://zy1.example/3"_s)));  // new, GB18030, open
+                       "a--b--c--d\r\n"                                                      // kept
+                       "new1--x--y--http://zy3.example/1\r\n"                                // new
+                       "new2--x--y--http://zy3.example/2\r\n"_ba                             // new
+                           + gb18030(u"红楼梦--剧情--2023--http://zy2.example/b"_s) + "\r\n" // kept, in GB18030
+                           + "西游记--动作--2020--http://zy0.example/v/1.html\r\n"_ba        // kept as the GB18030 line
+                           + "\r\n"                                                          // empty
+                           + "not a record line\r\n"                                         // not a record
+                           + "new2--x--y--http://zy3.example/2\r\n"                          // twice in the file
+                           + gb18030(u"三国演义--历史--2010--http://zy1.example/3"_s)));     // new, GB18030, open
     const Expected<favourites::ImportCount> imported = favourites::importKept(folder(), source);
     QVERIFY2(imported, qPrintable(imported ? QString() : imported.error().reason));
     QCOMPARE(imported.value().added, 3);

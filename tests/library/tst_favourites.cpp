@@ -75,7 +75,8 @@ void TestFavourites::init()
 void TestFavourites::firstAddCreatesFile()
 {
     QCOMPARE(file(), folder() + u"/histoy.dat"_s);
-    const favourites::AddResult result = favourites::addRecord(folder(), u"片名--动作片--2024-05-01--http://a.example/1"_s);
+    const favourites::AddResult result =
+        favourites::addRecord(folder(), u"片名--动作片--2024-05-01--http://a.example/1"_s);
     QCOMPARE(result.outcome, favourites::AddOutcome::Added);
     QVERIFY(result.error.isEmpty());
     QCOMPARE(readBytes(file()), u"片名--动作片--2024-05-01--http://a.example/1\r\n"_s.toUtf8());
@@ -148,8 +149,9 @@ void TestFavourites::addAfterOpenLastLine_data()
     QTest::newRow("lone CR after the last line")
         << QByteArray("x--y--z--w\r") << QByteArray("x--y--z--w\rnew--b--c--d\r\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray("new--b--c--d\r\n");
-    QTest::newRow("byte-order mark alone")
-        << QByteArray("\xEF\xBB\xBF") << QByteArray("\xEF\xBB\xBF" "new--b--c--d\r\n");
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF")
+                                           << QByteArray("\xEF\xBB\xBF"
+                                                         "new--b--c--d\r\n");
 }
 
 // The new record always starts a line of its own; the last kept line stays whole.
@@ -253,7 +255,8 @@ void TestFavourites::emptyFavourites()
 
 void TestFavourites::showsLinesInFileOrder()
 {
-    QVERIFY(writeBytes(file(), u"L1--动作--2024--http://a.example/1\r\nL2--剧情--2023--http://b.example/2\r\n"_s.toUtf8()));
+    QVERIFY(
+        writeBytes(file(), u"L1--动作--2024--http://a.example/1\r\nL2--剧情--2023--http://b.example/2\r\n"_s.toUtf8()));
     const auto rows = favourites::readFavourites(folder());
     QVERIFY(rows);
     const QList<ResultRow> expected{
@@ -271,16 +274,14 @@ void TestFavourites::rowFromRecordLine_data()
     QTest::newRow("four pieces") << u"a--b--c--d"_s << row(u"a"_s, u"b"_s, u"c"_s, u"d"_s);
     // A name holding "--": the last three pieces are category, time and link.
     QTest::newRow("name holding --") << u"x--y--cat--time--link"_s << row(u"x--y"_s, u"cat"_s, u"time"_s, u"link"_s);
-    QTest::newRow("name holding -- twice")
-        << u"名字--带--分隔--符--http://x.example/lost"_s
-        << row(u"名字--带"_s, u"分隔"_s, u"符"_s, u"http://x.example/lost"_s);
+    QTest::newRow("name holding -- twice") << u"名字--带--分隔--符--http://x.example/lost"_s
+                                           << row(u"名字--带"_s, u"分隔"_s, u"符"_s, u"http://x.example/lost"_s);
     QTest::newRow("sequel") << u"西游记--续集--国产剧--2024--http://a.example/2"_s
                             << row(u"西游记--续集"_s, u"国产剧"_s, u"2024"_s, u"http://a.example/2"_s);
     QTest::newRow("four pieces chosen by a page")
         << u"x--y--z--http://127.0.0.1:631/a"_s << row(u"x"_s, u"y"_s, u"z"_s, u"http://127.0.0.1:631/a"_s);
     QTest::newRow("many empty pieces") << u"----------"_s << row(u"----"_s, {}, {}, {});
-    QTest::newRow("three dashes in a long line")
-        << u"a---b--c--d--e"_s << row(u"a---b"_s, u"c"_s, u"d"_s, u"e"_s);
+    QTest::newRow("three dashes in a long line") << u"a---b--c--d--e"_s << row(u"a---b"_s, u"c"_s, u"d"_s, u"e"_s);
     QTest::newRow("empty columns") << u"------"_s << row({}, {}, {}, {});
     QTest::newRow("empty name") << u"--b--c--d"_s << row({}, u"b"_s, u"c"_s, u"d"_s);
     QTest::newRow("no --") << u"just text"_s << row(u"just text"_s, {}, {}, {});
@@ -303,7 +304,7 @@ void TestFavourites::oddLinesAreShown()
 {
     const QString longName(1'000'000, u'长');
     QByteArray bytes;
-    bytes += "\r\n";                                    // blank line
+    bytes += "\r\n"; // blank line
     bytes += "no separators here\r\n";
     bytes += "\xB5\xE7\xD3\xB0--\xB6\xAF\xD7\xF7\xC6\xAC--2020--http://a.example/1\r\n"; // GB18030
     bytes += "bad \xFF\xFE bytes--b--c--d\r\n";
@@ -336,7 +337,8 @@ void TestFavourites::hugeFile()
     QByteArray bytes;
     bytes.reserve(lines * 48);
     for (int i = 0; i < lines; ++i)
-        bytes += "name" + QByteArray::number(i) + "--cat--2024-01-01--http://a.example/" + QByteArray::number(i) + "\r\n";
+        bytes +=
+            "name" + QByteArray::number(i) + "--cat--2024-01-01--http://a.example/" + QByteArray::number(i) + "\r\n";
     QVERIFY(writeBytes(file(), bytes));
 
     const auto rows = favourites::readFavourites(folder());
@@ -351,7 +353,8 @@ void TestFavourites::hugeFile()
     }
     QCOMPARE(favourites::addRecord(folder(), u"new--cat--2024-01-01--http://a.example/new"_s).outcome,
              favourites::AddOutcome::Added);
-    QCOMPARE(readBytes(file()).size(), bytes.size() + qsizetype(sizeof("new--cat--2024-01-01--http://a.example/new\r\n") - 1));
+    QCOMPARE(readBytes(file()).size(),
+             bytes.size() + qsizetype(sizeof("new--cat--2024-01-01--http://a.example/new\r\n") - 1));
 }
 
 // Another running copy adds the same hit while this one waits for the lock:

@@ -92,12 +92,13 @@ void TestM3uExport::exportByteForByte()
     QVERIFY2(written, qPrintable(written ? QString() : written.error().reason));
     QCOMPARE(written.value(), listFolder() + u"/西游记 1986HD.m3u8"_s);
     // UTF-8 without a byte-order mark, LF line ends.
-    QCOMPARE(readBytes(written.value()),
-             "#EXTM3U\n"
-             "#EXTINF:-1,\xE7\xAC\xAC" "1\xE9\x9B\x86\n"
-             "http://v.example/1/index.m3u8\n"
-             "#EXTINF:-1,\xE7\xAC\xAC" "2\xE9\x9B\x86 HD\n"
-             "https://v.example/2/index.m3u8\n"_ba);
+    QCOMPARE(readBytes(written.value()), "#EXTM3U\n"
+                                         "#EXTINF:-1,\xE7\xAC\xAC"
+                                         "1\xE9\x9B\x86\n"
+                                         "http://v.example/1/index.m3u8\n"
+                                         "#EXTINF:-1,\xE7\xAC\xAC"
+                                         "2\xE9\x9B\x86 HD\n"
+                                         "https://v.example/2/index.m3u8\n"_ba);
     QCOMPARE(QDir(listFolder()).entryList(QDir::Files), QStringList{u"西游记 1986HD.m3u8"_s});
 }
 

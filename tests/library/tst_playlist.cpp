@@ -68,14 +68,11 @@ void TestPlaylist::makeDplEntry_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("label and address")
-        << 1 << u"A$u1"_s << u"1*file*u1\r\n1*title*A\r\n1*played*0\r\n"_s;
-    QTest::newRow("second $ ends the address")
-        << 3 << u"a$b$c"_s << u"3*file*b\r\n3*title*a\r\n3*played*0\r\n"_s;
+    QTest::newRow("label and address") << 1 << u"A$u1"_s << u"1*file*u1\r\n1*title*A\r\n1*played*0\r\n"_s;
+    QTest::newRow("second $ ends the address") << 3 << u"a$b$c"_s << u"3*file*b\r\n3*title*a\r\n3*played*0\r\n"_s;
     QTest::newRow("empty address") << 2 << u"a$"_s << u"2*file*\r\n2*title*a\r\n2*played*0\r\n"_s;
     QTest::newRow("empty label") << 2 << u"$u"_s << u"2*file*u\r\n2*title*\r\n2*played*0\r\n"_s;
-    QTest::newRow("no $: the line is the label")
-        << 4 << u"第1集"_s << u"4*file*\r\n4*title*第1集\r\n4*played*0\r\n"_s;
+    QTest::newRow("no $: the line is the label") << 4 << u"第1集"_s << u"4*file*\r\n4*title*第1集\r\n4*played*0\r\n"_s;
     QTest::newRow("empty line") << 5 << QString() << u"5*file*\r\n5*title*\r\n5*played*0\r\n"_s;
     QTest::newRow("chinese label, address with query")
         << 12 << u"第12集$http://v.example/12.m3u8?a=1&b=$2"_s
@@ -114,11 +111,10 @@ void TestPlaylist::exportWritesPlaylist()
     const Expected<QString> path = exportPlaylist(folder(), u"T"_s, {u"A$u1"_s, u"B$u2"_s});
     QVERIFY(path);
     QCOMPARE(path.value(), listFolder() + u"/T.dpl"_s);
-    QCOMPARE(readBytes(path.value()),
-             QByteArray("DAUMPLAYLIST\r\ntopindex=0\r\n"
-                        "1*file*u1\r\n1*title*A\r\n1*played*0\r\n"
-                        "2*file*u2\r\n2*title*B\r\n2*played*0\r\n"
-                        "\r\n"));
+    QCOMPARE(readBytes(path.value()), QByteArray("DAUMPLAYLIST\r\ntopindex=0\r\n"
+                                                 "1*file*u1\r\n1*title*A\r\n1*played*0\r\n"
+                                                 "2*file*u2\r\n2*title*B\r\n2*played*0\r\n"
+                                                 "\r\n"));
     QCOMPARE(everythingIn(listFolder()), QStringList{u"T.dpl"_s});
 }
 
@@ -144,8 +140,9 @@ void TestPlaylist::exportUtf8()
     const Expected<QString> path = exportPlaylist(folder(), u"琅琊榜"_s, {u"第1集$http://v.example/1"_s});
     QVERIFY(path);
     QCOMPARE(path.value(), listFolder() + u"/琅琊榜.dpl"_s);
-    QCOMPARE(readBytes(path.value()),
-             u"DAUMPLAYLIST\r\ntopindex=0\r\n1*file*http://v.example/1\r\n1*title*第1集\r\n1*played*0\r\n\r\n"_s.toUtf8());
+    QCOMPARE(
+        readBytes(path.value()),
+        u"DAUMPLAYLIST\r\ntopindex=0\r\n1*file*http://v.example/1\r\n1*title*第1集\r\n1*played*0\r\n\r\n"_s.toUtf8());
 }
 
 void TestPlaylist::playlistPathStaysInList_data()

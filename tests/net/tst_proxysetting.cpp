@@ -75,7 +75,7 @@ private Q_SLOTS:
     // straight to the server even while http_proxy is set.
     void requestsFollowTheSetting()
     {
-        TestServer proxy; // plays the proxy the environment or the setting names
+        TestServer proxy;  // plays the proxy the environment or the setting names
         TestServer direct; // the server a request reaches without a proxy
         QVERIFY(proxy.listen());
         QVERIFY(direct.listen());

@@ -111,8 +111,7 @@ void TestRequestObject::postWritesBackAddressAndCookie_data()
 {
     QTest::addColumn<QString>("cookie");
     QTest::addColumn<QString>("sentCookie");
-    QTest::newRow("fixed session cookie")
-        << QString() << u"ASPSESSIONIDAQACTAQB=MWQRTZBNXCLEYUVSGDPFAKOI;"_s;
+    QTest::newRow("fixed session cookie") << QString() << u"ASPSESSIONIDAQACTAQB=MWQRTZBNXCLEYUVSGDPFAKOI;"_s;
     QTest::newRow("two spaces") << u"a=1; b=2; c"_s << u"a=1;%20b=2;%20c"_s;
     QTest::newRow("other characters kept") << u"x=%41;y=\"z\""_s << u"x=%41;y=\"z\""_s;
 }

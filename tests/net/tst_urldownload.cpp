@@ -146,8 +146,7 @@ void TestUrlDownload::reads_data()
     unknownDrip.body = QByteArray(5000, 'd');
     unknownDrip.dripMs = 5;
     unknownDrip.dripBytes = 700;
-    QTest::newRow("unknown length in pieces") << unknownDrip << 2048 << unknownDrip.body
-                                              << QList<int>{2048, 2048, 904};
+    QTest::newRow("unknown length in pieces") << unknownDrip << 2048 << unknownDrip.body << QList<int>{2048, 2048, 904};
 
     TestResponse zero;
     zero.length = TestResponse::Length::Custom;
@@ -173,8 +172,7 @@ void TestUrlDownload::reads_data()
     TestResponse shortBody;
     shortBody.body = body5000;
     shortBody.closeAfter = 3000;
-    QTest::newRow("body shorter than its length") << shortBody << 2048 << body5000.left(3000)
-                                                  << QList<int>{2048, 952};
+    QTest::newRow("body shorter than its length") << shortBody << 2048 << body5000.left(3000) << QList<int>{2048, 952};
 
     TestResponse notFound = TestResponse::html("no such page", 404);
     QTest::newRow("404 body") << notFound << 2048 << QByteArray("no such page") << QList<int>{12};

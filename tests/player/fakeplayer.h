@@ -14,9 +14,13 @@ public:
     {
         QFile script(m_path);
         m_ready = script.open(QIODevice::WriteOnly)
-               && script.write("#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + argsPath().toUtf8() + ".part\"\n"
-                               "mv \"" + argsPath().toUtf8() + ".part\" \"" + argsPath().toUtf8() + "\"\n") > 0;
+                  && script.write("#!/bin/sh\n"
+                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                                  + argsPath().toUtf8()
+                                  + ".part\"\n"
+                                    "mv \""
+                                  + argsPath().toUtf8() + ".part\" \"" + argsPath().toUtf8() + "\"\n")
+                         > 0;
         script.close();
         m_ready = m_ready && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

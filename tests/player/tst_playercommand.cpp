@@ -89,13 +89,12 @@ void TestPlayerCommand::findKnownPlayers_data()
     QTest::addColumn<QStringList>("executables");
 
     QTest::newRow("none") << QStringList() << QStringList() << QStringList();
-    QTest::newRow("all four, listed in order")
-        << QStringList{u"potplayer"_s, u"celluloid"_s, u"vlc"_s, u"mpv"_s}
-        << QStringList{u"mpv"_s, u"VLC"_s, u"Celluloid"_s, u"PotPlayer"_s}
-        << QStringList{u"mpv"_s, u"vlc"_s, u"celluloid"_s, u"potplayer"_s};
+    QTest::newRow("all four, listed in order") << QStringList{u"potplayer"_s, u"celluloid"_s, u"vlc"_s, u"mpv"_s}
+                                               << QStringList{u"mpv"_s, u"VLC"_s, u"Celluloid"_s, u"PotPlayer"_s}
+                                               << QStringList{u"mpv"_s, u"vlc"_s, u"celluloid"_s, u"potplayer"_s};
     QTest::newRow("other executable names")
-        << QStringList{u"gnome-mpv"_s, u"PotPlayerMini64"_s}
-        << QStringList{u"Celluloid"_s, u"PotPlayer"_s} << QStringList{u"gnome-mpv"_s, u"PotPlayerMini64"_s};
+        << QStringList{u"gnome-mpv"_s, u"PotPlayerMini64"_s} << QStringList{u"Celluloid"_s, u"PotPlayer"_s}
+        << QStringList{u"gnome-mpv"_s, u"PotPlayerMini64"_s};
     QTest::newRow("a plain file is no player") << QStringList{u"!mpv"_s} << QStringList() << QStringList();
 }
 

@@ -55,23 +55,20 @@ void TestPlayerLauncher::argumentList_data()
     const QString a = u"http://v.example/1/index.m3u8"_s;
     QTest::newRow("default template") << false << u"{url}"_s << (u"第1集$"_s + a) << QStringList{a};
     QTest::newRow("found on the path") << true << u"{url}"_s << (u"第1集$"_s + a) << QStringList{a};
-    QTest::newRow("options before")
-        << false << u"--fs --volume=50 {url}"_s << (u"第1集$"_s + a) << QStringList{u"--fs"_s, u"--volume=50"_s, a};
-    QTest::newRow("quoted argument")
-        << false << u"--title=\"我的 影片\" {url}"_s << (u"x$"_s + a) << QStringList{u"--title=我的 影片"_s, a};
+    QTest::newRow("options before") << false << u"--fs --volume=50 {url}"_s << (u"第1集$"_s + a)
+                                    << QStringList{u"--fs"_s, u"--volume=50"_s, a};
+    QTest::newRow("quoted argument") << false << u"--title=\"我的 影片\" {url}"_s << (u"x$"_s + a)
+                                     << QStringList{u"--title=我的 影片"_s, a};
     QTest::newRow("placeholder inside an argument")
         << false << u"--playlist-start={url}#x"_s << (u"x$"_s + a) << QStringList{u"--playlist-start="_s + a + u"#x"_s};
     QTest::newRow("no placeholder: address appended")
         << false << u"--no-video"_s << (u"x$"_s + a) << QStringList{u"--no-video"_s, a};
     QTest::newRow("empty template") << false << QString() << (u"x$"_s + a) << QStringList{a};
-    QTest::newRow("second $ ends the address")
-        << false << u"{url}"_s << (u"x$"_s + a + u"$more"_s) << QStringList{a};
+    QTest::newRow("second $ ends the address") << false << u"{url}"_s << (u"x$"_s + a + u"$more"_s) << QStringList{a};
     QTest::newRow("https, shell characters stay plain")
-        << false << u"{url}"_s << u"x$https://v.example/a;b&c=$(id)`x`"_s
-        << QStringList{u"https://v.example/a;b&c="_s};
-    QTest::newRow("shell characters in the query")
-        << false << u"{url}"_s << u"x$https://v.example/a;rm&c=`id`|x>y"_s
-        << QStringList{u"https://v.example/a;rm&c=`id`|x>y"_s};
+        << false << u"{url}"_s << u"x$https://v.example/a;b&c=$(id)`x`"_s << QStringList{u"https://v.example/a;b&c="_s};
+    QTest::newRow("shell characters in the query") << false << u"{url}"_s << u"x$https://v.example/a;rm&c=`id`|x>y"_s
+                                                   << QStringList{u"https://v.example/a;rm&c=`id`|x>y"_s};
 }
 
 // The player gets exactly the argument list of its template, whatever the
@@ -100,8 +97,7 @@ void TestPlayerLauncher::playFromHere_data()
         << qsizetype(1)
         << "#EXTM3U\n#EXTINF:-1,第2集\nhttp://v.example/2.m3u8\n#EXTINF:-1,第4集\nhttps://v.example/4.m3u8\n"
            "#EXTINF:-1,第6集\nhttp://v.example/6.m3u8\n"_ba;
-    QTest::newRow("the last entry alone")
-        << qsizetype(6) << "#EXTM3U\n#EXTINF:-1,第6集\nhttp://v.example/6.m3u8\n"_ba;
+    QTest::newRow("the last entry alone") << qsizetype(6) << "#EXTM3U\n#EXTINF:-1,第6集\nhttp://v.example/6.m3u8\n"_ba;
     QTest::newRow("from the first")
         << qsizetype(0)
         << "#EXTM3U\n#EXTINF:-1,第1集\nhttp://v.example/1.m3u8\n#EXTINF:-1,第2集\nhttp://v.example/2.m3u8\n"
@@ -194,8 +190,7 @@ void TestPlayerLauncher::refusedAddresses()
         const Expected<void> played = launcher.play(settings, entry);
         QVERIFY(!played);
         QCOMPARE(played.error().reason, reason);
-        const Expected<void> fromHere =
-            launcher.playFromHere(settings, {entry, u"b$http://v.example/2"_s}, 0);
+        const Expected<void> fromHere = launcher.playFromHere(settings, {entry, u"b$http://v.example/2"_s}, 0);
         QVERIFY(!fromHere);
         QCOMPARE(fromHere.error().reason, reason);
     }
@@ -289,7 +284,8 @@ void TestPlayerLauncher::openInBrowser_data()
     QTest::newRow("https") << u"第1集$https://v.example/play/1.html"_s << QString();
     QTest::newRow("file") << u"x$file:///etc/passwd"_s << u"只能打开 http 或 https 地址：file:///etc/passwd"_s;
     QTest::newRow("javascript") << u"x$javascript:alert(1)"_s << u"只能打开 http 或 https 地址：javascript:alert(1)"_s;
-    QTest::newRow("space") << u"x$http://v.example/a b"_s << u"地址中含有空白或控制字符，不能打开：http://v.example/a b"_s;
+    QTest::newRow("space") << u"x$http://v.example/a b"_s
+                           << u"地址中含有空白或控制字符，不能打开：http://v.example/a b"_s;
     QTest::newRow("no address") << u"x"_s << u"这一项没有可打开的地址"_s;
 }
 

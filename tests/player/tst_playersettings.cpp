@@ -72,16 +72,15 @@ void TestPlayerSettings::handWritten_data()
     QTest::addColumn<QString>("arguments");
 
     QTest::newRow("the documented form") << "[player]\nprogram=mpv\narguments={url}\n"_ba << u"mpv"_s << u"{url}"_s;
-    QTest::newRow("CR LF and spaces")
-        << "[player]\r\nprogram = vlc \r\narguments = --fullscreen {url}\r\n"_ba << u"vlc"_s << u"--fullscreen {url}"_s;
+    QTest::newRow("CR LF and spaces") << "[player]\r\nprogram = vlc \r\narguments = --fullscreen {url}\r\n"_ba
+                                      << u"vlc"_s << u"--fullscreen {url}"_s;
     QTest::newRow("full path") << "[player]\nprogram=/opt/mpv/bin/mpv\narguments=--fs {url}\n"_ba
                                << u"/opt/mpv/bin/mpv"_s << u"--fs {url}"_s;
-    QTest::newRow("empty program: default handler") << "[player]\nprogram=\narguments={url}\n"_ba << QString()
-                                                    << u"{url}"_s;
+    QTest::newRow("empty program: default handler")
+        << "[player]\nprogram=\narguments={url}\n"_ba << QString() << u"{url}"_s;
     QTest::newRow("no arguments key") << "[player]\nprogram=celluloid\n"_ba << u"celluloid"_s << u"{url}"_s;
-    QTest::newRow("quoted value")
-        << "[player]\nprogram=mpv\narguments=\"--title=\\\"My Film\\\" --opt=a,b {url}\"\n"_ba << u"mpv"_s
-        << u"--title=\"My Film\" --opt=a,b {url}"_s;
+    QTest::newRow("quoted value") << "[player]\nprogram=mpv\narguments=\"--title=\\\"My Film\\\" --opt=a,b {url}\"\n"_ba
+                                  << u"mpv"_s << u"--title=\"My Film\" --opt=a,b {url}"_s;
     QTest::newRow("other sections and comments")
         << "; my settings\n[proxy]\nhost=127.0.0.1\n\n[player]\nprogram=mpv\narguments=--no-video {url}\n"_ba
         << u"mpv"_s << u"--no-video {url}"_s;

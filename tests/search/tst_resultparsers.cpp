@@ -33,7 +33,8 @@ QString detail(const QString &site, int id)
 const QString kTableHead = u"<html><body><table>\n<!--影片列表开始-->\n"_s;
 const QString kTableTail = u"<!--影片列表结束-->\n</table></body></html>"_s;
 // Pieces of list pages.
-const QString kListHead = u"<ul>\n<li><span class=\"xing_vb1\">影片名称</span><span class=\"xing_vb3\">更新时间</span></li>\n"_s;
+const QString kListHead =
+    u"<ul>\n<li><span class=\"xing_vb1\">影片名称</span><span class=\"xing_vb3\">更新时间</span></li>\n"_s;
 const QString kListTail = u"</ul>\n<div class=\"pages\">共1条</div>"_s;
 
 QString tableOf(const QString &rows)
@@ -73,7 +74,8 @@ Rows referenceTablePage(const QString &page)
 Rows referenceListPage(const QString &page, const QString &site, NameStep step)
 {
     Rows rows;
-    const QStringList items = GetBetween(page, u"更新时间</span></li>"_s, u"<div class=\"pages\""_s).split(u"<li><span"_s);
+    const QStringList items =
+        GetBetween(page, u"更新时间</span></li>"_s, u"<div class=\"pages\""_s).split(u"<li><span"_s);
     for (qsizetype i = 1; i < items.size(); ++i) {
         const QString &item = items.at(i);
         ResultRow r;
@@ -89,7 +91,7 @@ Rows referenceListPage(const QString &page, const QString &site, NameStep step)
         }
         r.category = GetBetween(item, u"xing_vb5\">"_s, u"<"_s);
         r.updateTime = item.indexOf(u"xing_vb6\">"_s) > 0 ? GetBetween(item, u"xing_vb6\">"_s, u"<"_s)
-                                                        : GetBetween(item, u"xing_vb7\">"_s, u"<"_s);
+                                                          : GetBetween(item, u"xing_vb7\">"_s, u"<"_s);
         r.link = site + GetBetween(item, u"<a href=\""_s, u"\""_s);
         rows.append(r);
     }
@@ -168,19 +170,20 @@ void TestResultParsers::fixtures_data()
                                      // the same hit twice gives two rows
                                      row(u"三体"_s, u"国产剧"_s, u"2023-01-30"_s, detail(kSite2, 52)),
                                  };
-    QTest::newRow("engine 3") << 3 << u"engine3.html"_s
-                              << Rows{
-                                     row(u"繁花"_s, u"国产剧"_s, u"2024-01-10"_s, detail(kSite3, 701)),
-                                     row(u"狂飙"_s, u"国产剧"_s, u"2023-02-01"_s, detail(kSite3, 702)),
-                                     row(u"新"_s, u"国产剧"_s, u"2024-05-02"_s, detail(kSite3, 703)),
-                                     row(u"<b>漫长的季节</b>HD"_s, u"国产剧"_s, u"2023-05-20"_s, detail(kSite3, 704)),
-                                     row(u"人世间&NBSP;<font color=\"#ff0000\">热</font>"_s, u"国产剧"_s,
-                                         u"2022-03-01"_s, detail(kSite3, 705)),
-                                     row(u"FF0000号档案"_s, u"悬疑片"_s, u"2021-07-07"_s, detail(kSite3, 706)),
-                                     row({}, u"纪录片"_s, u"2020-01-01"_s, detail(kSite3, 707)),
-                                     row(u"未完的标题</span><span class=\"xing_vb5\">动漫</span></li>\n</ul>\n</div>\n"_s,
-                                         u"动漫"_s, {}, detail(kSite3, 708)),
-                                 };
+    QTest::newRow("engine 3")
+        << 3 << u"engine3.html"_s
+        << Rows{
+               row(u"繁花"_s, u"国产剧"_s, u"2024-01-10"_s, detail(kSite3, 701)),
+               row(u"狂飙"_s, u"国产剧"_s, u"2023-02-01"_s, detail(kSite3, 702)),
+               row(u"新"_s, u"国产剧"_s, u"2024-05-02"_s, detail(kSite3, 703)),
+               row(u"<b>漫长的季节</b>HD"_s, u"国产剧"_s, u"2023-05-20"_s, detail(kSite3, 704)),
+               row(u"人世间&NBSP;<font color=\"#ff0000\">热</font>"_s, u"国产剧"_s, u"2022-03-01"_s,
+                   detail(kSite3, 705)),
+               row(u"FF0000号档案"_s, u"悬疑片"_s, u"2021-07-07"_s, detail(kSite3, 706)),
+               row({}, u"纪录片"_s, u"2020-01-01"_s, detail(kSite3, 707)),
+               row(u"未完的标题</span><span class=\"xing_vb5\">动漫</span></li>\n</ul>\n</div>\n"_s, u"动漫"_s, {},
+                   detail(kSite3, 708)),
+           };
 }
 
 void TestResultParsers::fixtures()
@@ -207,13 +210,11 @@ void TestResultParsers::tablePage_data()
     QTest::newRow("empty page") << QString() << Rows{};
     QTest::newRow("no list start") << (hit + kTableTail) << Rows{};
     QTest::newRow("one hit") << tableOf(hit) << Rows{hitRow};
-    QTest::newRow("rows outside the list are not read")
-        << (hit + kTableHead + hit + kTableTail + hit) << Rows{hitRow};
+    QTest::newRow("rows outside the list are not read") << (hit + kTableHead + hit + kTableTail + hit) << Rows{hitRow};
     QTest::newRow("no list end: to the end of the page") << (kTableHead + hit + hit) << Rows{hitRow, hitRow};
     QTest::newRow("second list start ends the list")
         << (kTableHead + hit + u"<!--影片列表开始-->"_s + hit + kTableTail) << Rows{hitRow};
-    QTest::newRow("row without cells gives nothing") << tableOf(u"<tr class=\"sep\"></tr>\n"_s + hit)
-                                                     << Rows{hitRow};
+    QTest::newRow("row without cells gives nothing") << tableOf(u"<tr class=\"sep\"></tr>\n"_s + hit) << Rows{hitRow};
     QTest::newRow("text before the first row is skipped")
         << tableOf(u"<td><a href=\"/x\" target=\"_blank\">不是行</a></td>"_s + hit) << Rows{hitRow};
     QTest::newRow("plain, highlight, plain")
@@ -226,14 +227,14 @@ void TestResultParsers::tablePage_data()
         << tableOf(u"<tr><td><font color=\"red\">红</font></td></tr>"_s) << Rows{row(u"红"_s, {}, {}, kSite0)};
     QTest::newRow("two cells: no time") << tableOf(u"<tr><td>a<td>target=\"_blank\">类</tr>"_s)
                                         << Rows{row({}, u"[类]"_s, {}, kSite0)};
-    QTest::newRow("category without marker") << tableOf(u"<tr><td>a</td><td>电影</td></tr>"_s)
-                                             << Rows{row({}, u"[]"_s, {}, kSite0)};
+    QTest::newRow("category without marker")
+        << tableOf(u"<tr><td>a</td><td>电影</td></tr>"_s) << Rows{row({}, u"[]"_s, {}, kSite0)};
     QTest::newRow("fifth cell: first character dropped")
         << tableOf(u"<tr><td><td><td><td><td x>2024</td></tr>"_s) << Rows{row({}, u"[]"_s, u"2024"_s, kSite0)};
-    QTest::newRow("fifth cell starting with >") << tableOf(u"<tr><td><td><td><td><td>2024</td>尾</tr>"_s)
-                                                << Rows{row({}, u"[]"_s, u"尾"_s, kSite0)};
-    QTest::newRow("fifth cell of one character") << tableOf(u"<tr><td><td><td><td><td>"_s)
-                                                 << Rows{row({}, u"[]"_s, {}, kSite0)};
+    QTest::newRow("fifth cell starting with >")
+        << tableOf(u"<tr><td><td><td><td><td>2024</td>尾</tr>"_s) << Rows{row({}, u"[]"_s, u"尾"_s, kSite0)};
+    QTest::newRow("fifth cell of one character")
+        << tableOf(u"<tr><td><td><td><td><td>"_s) << Rows{row({}, u"[]"_s, {}, kSite0)};
     QTest::newRow("empty fifth cell") << tableOf(u"<tr><td><td><td><td><td<td>x>y<"_s)
                                       << Rows{row({}, u"[]"_s, {}, kSite0)};
     QTest::newRow("sixth cell not read") << tableOf(u"<tr><td><td><td><td><td>><td x>2024</td></tr>"_s)
@@ -241,12 +242,10 @@ void TestResultParsers::tablePage_data()
     QTest::newRow("link ends at the next quote")
         << tableOf(u"<tr><td><a href=\"/v/3.html\" target=\"_blank\">丙</a></td></tr>"_s)
         << Rows{row(u"丙"_s, {}, {}, kSite0 + u"/v/3.html"_s)};
-    QTest::newRow("link without closing quote")
-        << tableOf(u"<tr><td><a href=\"/v/4.html</td></tr>\n"_s)
-        << Rows{row({}, {}, {}, kSite0 + u"/v/4.html</td></tr>\n"_s)};
+    QTest::newRow("link without closing quote") << tableOf(u"<tr><td><a href=\"/v/4.html</td></tr>\n"_s)
+                                                << Rows{row({}, {}, {}, kSite0 + u"/v/4.html</td></tr>\n"_s)};
     QTest::newRow("second link marker ends the link")
-        << tableOf(u"<tr><td><a href=\"/v/5<a href=\"/v/6\"></td></tr>"_s)
-        << Rows{row({}, {}, {}, kSite0 + u"/v/5"_s)};
+        << tableOf(u"<tr><td><a href=\"/v/5<a href=\"/v/6\"></td></tr>"_s) << Rows{row({}, {}, {}, kSite0 + u"/v/5"_s)};
     QTest::newRow("cells before rows, rows without cells")
         << (kTableHead + u"<td>x<td>y<tr><tr><tr>"_s + kTableTail) << Rows{};
 }
@@ -280,31 +279,29 @@ void TestResultParsers::listPage_data()
                                        << Rows{row({}, {}, u"一"_s, kSite1)};
     QTest::newRow("second time marker") << listOf(u"<li><span xing_vb7\">二</span>"_s)
                                         << Rows{row({}, {}, u"二"_s, kSite1)};
-    QTest::newRow("first wins over second") << listOf(u"<li><span xing_vb7\">二</span>xing_vb6\">一<"_s)
-                                            << Rows{row({}, {}, u"一"_s, kSite1)};
+    QTest::newRow("first wins over second")
+        << listOf(u"<li><span xing_vb7\">二</span>xing_vb6\">一<"_s) << Rows{row({}, {}, u"一"_s, kSite1)};
     QTest::newRow("first time marker at the first character")
         << listOf(u"<li><spanxing_vb6\">一</span>xing_vb7\">二</span>"_s) << Rows{row({}, {}, u"二"_s, kSite1)};
     QTest::newRow("first time marker only at the first character")
         << listOf(u"<li><spanxing_vb6\">一</span>"_s) << Rows{row({}, {}, {}, kSite1)};
     QTest::newRow("first time marker at the second character")
         << listOf(u"<li><span xing_vb6\">一</span>xing_vb7\">二</span>"_s) << Rows{row({}, {}, u"一"_s, kSite1)};
-    QTest::newRow("no brackets around the category") << listOf(u"<li><span class=\"xing_vb5\">剧</span>"_s)
-                                                     << Rows{row({}, u"剧"_s, {}, kSite1)};
+    QTest::newRow("no brackets around the category")
+        << listOf(u"<li><span class=\"xing_vb5\">剧</span>"_s) << Rows{row({}, u"剧"_s, {}, kSite1)};
     QTest::newRow("second category marker ends the category")
         << listOf(u"<li><span class=\"xing_vb5\">动作xing_vb5\">片</span>"_s) << Rows{row({}, u"动作"_s, {}, kSite1)};
     QTest::newRow("absolute address still prefixed")
         << listOf(u"<li><span><a href=\"http://zy1.example/v.html\">x</a>"_s)
         << Rows{row({}, {}, {}, kSite1 + kSite1 + u"/v.html"_s)};
-    QTest::newRow("no link marker: bare site") << listOf(u"<li><span>target=\"_blank\">名</span>"_s)
-                                               << Rows{row(u"名"_s, {}, {}, kSite1)};
+    QTest::newRow("no link marker: bare site")
+        << listOf(u"<li><span>target=\"_blank\">名</span>"_s) << Rows{row(u"名"_s, {}, {}, kSite1)};
     QTest::newRow("name ends at any tag")
         << listOf(u"<li><span>target=\"_blank\">前<b>后</b></a>"_s) << Rows{row(u"前"_s, {}, {}, kSite1)};
     QTest::newRow("empty items") << listOf(u"<li><span<li><span<li><span"_s)
-                                 << Rows{row({}, {}, {}, kSite1), row({}, {}, {}, kSite1),
-                                         row({}, {}, {}, kSite1)};
-    QTest::newRow("markers split across items")
-        << listOf(u"<li><span>target=\"_bl<li><spanank\">名<"_s)
-        << Rows{row({}, {}, {}, kSite1), row({}, {}, {}, kSite1)};
+                                 << Rows{row({}, {}, {}, kSite1), row({}, {}, {}, kSite1), row({}, {}, {}, kSite1)};
+    QTest::newRow("markers split across items") << listOf(u"<li><span>target=\"_bl<li><spanank\">名<"_s)
+                                                << Rows{row({}, {}, {}, kSite1), row({}, {}, {}, kSite1)};
 }
 
 void TestResultParsers::listPage()
@@ -326,14 +323,13 @@ void TestResultParsers::engine3Names_data()
     QTest::newRow("colour FF2F0F") << u"前<font color=\"#FF2F0F\">琅琊榜</font>后</a>"_s << u"琅琊榜"_s;
     QTest::newRow("colour FF0000") << u"<font color=\"#FF0000\">琅琊榜</font></a>"_s << u"琅琊榜"_s;
     QTest::newRow("colour FF3F05") << u"<font color=\"#FF3F05\">琅琊榜</font></a>"_s << u"琅琊榜"_s;
-    QTest::newRow("small-letter colour not stripped") << u"<font color=\"#ff0000\">榜</font></a>"_s
-                                                      << u"<font color=\"#ff0000\">榜</font>"_s;
+    QTest::newRow("small-letter colour not stripped")
+        << u"<font color=\"#ff0000\">榜</font></a>"_s << u"<font color=\"#ff0000\">榜</font>"_s;
     QTest::newRow("code in the text without a tag") << u"色号FF0000</a>"_s << QString();
     QTest::newRow("stripped once") << u"<font color=\"#FF2F0F\">榜</font></a>"_s << u"榜"_s;
-    QTest::newRow("stripped text holds a later code") << u"<font color=\"#FF2F0F\">FF3F05</font></a>"_s
-                                                      << QString();
-    QTest::newRow("stripped text holds an earlier code") << u"<font color=\"#FF3F05\">FF2F0F</font></a>"_s
-                                                         << u"FF2F0F"_s;
+    QTest::newRow("stripped text holds a later code") << u"<font color=\"#FF2F0F\">FF3F05</font></a>"_s << QString();
+    QTest::newRow("stripped text holds an earlier code")
+        << u"<font color=\"#FF3F05\">FF2F0F</font></a>"_s << u"FF2F0F"_s;
     QTest::newRow("cut at the next > as well") << u"<font color=\"#FF0000\">a>b</font></a>"_s << u"a"_s;
     QTest::newRow("entity inside a code") << u"<font color=\"#FF&nbsp;0000\">榜</font></a>"_s << u"榜"_s;
     QTest::newRow("empty link text") << u"</a>"_s << QString();
@@ -407,33 +403,30 @@ void TestResultParsers::hostilePages_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QList<qsizetype>>("rowCounts"); // per engine
-    QTest::addColumn<QList<bool>>("cut");           // per engine: rows left out at the cap
+    QTest::addColumn<QList<bool>>("cut");            // per engine: rows left out at the cap
 
     constexpr int kPieces = 100'000;
     constexpr qsizetype kCap = kMaxRowsPerAnswer;
     const QList<bool> none{false, false, false, false};
-    QTest::newRow("many list items")
-        << (u"更新时间</span></li>"_s + u"<li><span"_s.repeated(kPieces))
-        << QList<qsizetype>{0, kCap, kCap, kCap} << QList<bool>{false, true, true, true};
+    QTest::newRow("many list items") << (u"更新时间</span></li>"_s + u"<li><span"_s.repeated(kPieces))
+                                     << QList<qsizetype>{0, kCap, kCap, kCap} << QList<bool>{false, true, true, true};
     QTest::newRow("list items just at the cap")
-        << (u"更新时间</span></li>"_s + u"<li><span"_s.repeated(kCap))
-        << QList<qsizetype>{0, kCap, kCap, kCap} << none;
-    QTest::newRow("many list items without the heading") << u"<li><span"_s.repeated(kPieces)
-                                                         << QList<qsizetype>{0, 0, 0, 0} << none;
-    QTest::newRow("many table rows")
-        << (u"<!--影片列表开始-->"_s + u"<tr<td"_s.repeated(kPieces)) << QList<qsizetype>{kCap, 0, 0, 0}
-        << QList<bool>{true, false, false, false};
+        << (u"更新时间</span></li>"_s + u"<li><span"_s.repeated(kCap)) << QList<qsizetype>{0, kCap, kCap, kCap} << none;
+    QTest::newRow("many list items without the heading")
+        << u"<li><span"_s.repeated(kPieces) << QList<qsizetype>{0, 0, 0, 0} << none;
+    QTest::newRow("many table rows") << (u"<!--影片列表开始-->"_s + u"<tr<td"_s.repeated(kPieces))
+                                     << QList<qsizetype>{kCap, 0, 0, 0} << QList<bool>{true, false, false, false};
     QTest::newRow("table rows just at the cap, then rows without cells")
         << (u"<!--影片列表开始-->"_s + u"<tr<td"_s.repeated(kCap) + u"<tr"_s.repeated(kPieces))
         << QList<qsizetype>{kCap, 0, 0, 0} << none;
-    QTest::newRow("two megabytes of <tr") << (u"<!--影片列表开始-->"_s + u"<tr"_s.repeated(700'000))
-                                          << QList<qsizetype>{0, 0, 0, 0} << none;
+    QTest::newRow("two megabytes of <tr")
+        << (u"<!--影片列表开始-->"_s + u"<tr"_s.repeated(700'000)) << QList<qsizetype>{0, 0, 0, 0} << none;
     QTest::newRow("two megabytes of <tr><td")
         << (u"<!--影片列表开始-->"_s + u"<tr><td"_s.repeated(300'000)) << QList<qsizetype>{kCap, 0, 0, 0}
         << QList<bool>{true, false, false, false};
     QTest::newRow("one row of many cells")
-        << (u"<!--影片列表开始--><tr"_s + u"<td target=\"_blank\">"_s.repeated(kPieces))
-        << QList<qsizetype>{1, 0, 0, 0} << none;
+        << (u"<!--影片列表开始--><tr"_s + u"<td target=\"_blank\">"_s.repeated(kPieces)) << QList<qsizetype>{1, 0, 0, 0}
+        << none;
     QTest::newRow("start markers without ends")
         << (u"更新时间</span></li><!--影片列表开始--><tr><td><li><span"_s
             + u"target=\"_blank\"><font color=\"red\"><a href=\"xing_vb5\">xing_vb6\">xing_vb7\">"_s.repeated(kPieces))
@@ -441,9 +434,9 @@ void TestResultParsers::hostilePages_data()
     QTest::newRow("one field of twenty megabytes")
         << (u"更新时间</span></li><li><span target=\"_blank\">"_s + QString(10'000'000, u'名'))
         << QList<qsizetype>{0, 1, 1, 1} << none;
-    QTest::newRow("a name of entities")
-        << (u"更新时间</span></li><li><span target=\"_blank\">"_s + u"&nbsp;"_s.repeated(1'000'000) + u"</a>"_s)
-        << QList<qsizetype>{0, 1, 1, 1} << none;
+    QTest::newRow("a name of entities") << (u"更新时间</span></li><li><span target=\"_blank\">"_s
+                                            + u"&nbsp;"_s.repeated(1'000'000) + u"</a>"_s)
+                                        << QList<qsizetype>{0, 1, 1, 1} << none;
     QTest::newRow("many rows of one date")
         << (u"<!--影片列表开始-->"_s + u"<tr><td><td>target=\"_blank\">类<td><td><td>>2024<"_s.repeated(kPieces))
         << QList<qsizetype>{kCap, 0, 0, 0} << QList<bool>{true, false, false, false};
@@ -493,12 +486,35 @@ void TestResultParsers::cutKeepsFirstRows()
 // plain definition.
 void TestResultParsers::agreesWithPlainCutting()
 {
-    const QStringList pieces = {
-        u"<!--影片列表开始-->"_s, u"<!--影片列表结束-->"_s, u"更新时间</span></li>"_s, u"<div class=\"pages\""_s,
-        u"<li><span"_s, u"<li>"_s, u"<tr"_s, u"<td"_s, u"<t"_s, u"target=\"_blank\">"_s, u"target=\""_s,
-        u"<font color=\"red\">"_s, u"<a href=\""_s, u"xing_vb5\">"_s, u"xing_vb6\">"_s, u"xing_vb7\">"_s,
-        u"xing_vb"_s, u"</a>"_s, u"&nbsp;"_s, u"&nb"_s, u"FF0000"_s, u"FF2F0F"_s, u"FF3F05"_s, u"<"_s, u">"_s,
-        u"\""_s, u"名"_s, u"a"_s, u" "_s};
+    const QStringList pieces = {u"<!--影片列表开始-->"_s,
+                                u"<!--影片列表结束-->"_s,
+                                u"更新时间</span></li>"_s,
+                                u"<div class=\"pages\""_s,
+                                u"<li><span"_s,
+                                u"<li>"_s,
+                                u"<tr"_s,
+                                u"<td"_s,
+                                u"<t"_s,
+                                u"target=\"_blank\">"_s,
+                                u"target=\""_s,
+                                u"<font color=\"red\">"_s,
+                                u"<a href=\""_s,
+                                u"xing_vb5\">"_s,
+                                u"xing_vb6\">"_s,
+                                u"xing_vb7\">"_s,
+                                u"xing_vb"_s,
+                                u"</a>"_s,
+                                u"&nbsp;"_s,
+                                u"&nb"_s,
+                                u"FF0000"_s,
+                                u"FF2F0F"_s,
+                                u"FF3F05"_s,
+                                u"<"_s,
+                                u">"_s,
+                                u"\""_s,
+                                u"名"_s,
+                                u"a"_s,
+                                u" "_s};
     QRandomGenerator random(42);
     for (int round = 0; round < 3000; ++round) {
         QString page;
@@ -521,11 +537,26 @@ void TestResultParsers::agreesWithPlainCutting()
 
 void TestResultParsers::randomTextNeverBreaks()
 {
-    const QStringList pieces = {
-        u"<!--影片列表开始-->"_s, u"<!--影片列表结束-->"_s, u"更新时间</span></li>"_s, u"<div class=\"pages\""_s,
-        u"<li><span"_s, u"<tr"_s, u"<td"_s, u"target=\"_blank\">"_s, u"<font color=\"red\">"_s, u"<a href=\""_s,
-        u"xing_vb5\">"_s, u"xing_vb6\">"_s, u"xing_vb7\">"_s, u"</a>"_s, u"&nbsp;"_s, u"FF0000"_s, u"<"_s, u">"_s,
-        u"\""_s, u"名"_s};
+    const QStringList pieces = {u"<!--影片列表开始-->"_s,
+                                u"<!--影片列表结束-->"_s,
+                                u"更新时间</span></li>"_s,
+                                u"<div class=\"pages\""_s,
+                                u"<li><span"_s,
+                                u"<tr"_s,
+                                u"<td"_s,
+                                u"target=\"_blank\">"_s,
+                                u"<font color=\"red\">"_s,
+                                u"<a href=\""_s,
+                                u"xing_vb5\">"_s,
+                                u"xing_vb6\">"_s,
+                                u"xing_vb7\">"_s,
+                                u"</a>"_s,
+                                u"&nbsp;"_s,
+                                u"FF0000"_s,
+                                u"<"_s,
+                                u">"_s,
+                                u"\""_s,
+                                u"名"_s};
     QRandomGenerator random(20240516);
     for (int round = 0; round < 300; ++round) {
         QString page;

@@ -19,8 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 char *toString(const ResultRow &row)
 {
-    return QTest::toString(u"{"_s + row.name + u" | "_s + row.category + u" | "_s + row.updateTime + u" | "_s
-                           + row.link + u"}"_s);
+    return QTest::toString(u"{"_s + row.name + u" | "_s + row.category + u" | "_s + row.updateTime + u" | "_s + row.link
+                           + u"}"_s);
 }
 
 namespace {
@@ -95,19 +95,18 @@ public:
         connect(driver, &SearchDriver::engineAnswered, this, [this](int engine, int count) {
             events.append({Event::Answered, engine, {}, count});
         });
-        connect(driver, &SearchDriver::searchFinished, this,
-                [this] { events.append({Event::Finished, -1, {}, 0}); });
+        connect(driver, &SearchDriver::searchFinished, this, [this] { events.append({Event::Finished, -1, {}, 0}); });
     }
 
     int answeredCount() const
     {
-        return int(std::count_if(events.cbegin(), events.cend(),
-                                 [](const Event &e) { return e.kind == Event::Answered; }));
+        return int(
+            std::count_if(events.cbegin(), events.cend(), [](const Event &e) { return e.kind == Event::Answered; }));
     }
     int finishedCount() const
     {
-        return int(std::count_if(events.cbegin(), events.cend(),
-                                 [](const Event &e) { return e.kind == Event::Finished; }));
+        return int(
+            std::count_if(events.cbegin(), events.cend(), [](const Event &e) { return e.kind == Event::Finished; }));
     }
     bool answered(int engine) const
     {
@@ -315,7 +314,8 @@ void TestSearchDriver::cookieStaysFixed()
 {
     for (int engine = 0; engine < kEngineCount; ++engine) {
         TestResponse response = TestResponse::html(fixtureBytes(engine));
-        response.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("ASPSESSIONIDAQACTAQB=CHANGEDBYTHESERVERXXXXXX; path=/")));
+        response.headers.append(
+            qMakePair(QByteArray("Set-Cookie"), QByteArray("ASPSESSIONIDAQACTAQB=CHANGEDBYTHESERVERXXXXXX; path=/")));
         response.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("visited=1; path=/")));
         serve(engine, response);
     }
@@ -388,8 +388,8 @@ void TestSearchDriver::answersOfAnyKind_data()
         << parseResultPage(1, QString::fromUtf8(QByteArray(page).replace("甲", "\xFF\xFE")));
     const QByteArray big = pageOf(1, u"大页"_s, 20'000);
     QVERIFY(big.size() >= SearchDriver::kBackgroundParseBytes);
-    QTest::newRow("large page, cut off the window's thread") << TestResponse::html(big)
-                                                             << parseResultPage(1, QString::fromUtf8(big));
+    QTest::newRow("large page, cut off the window's thread")
+        << TestResponse::html(big) << parseResultPage(1, QString::fromUtf8(big));
     QTest::newRow("redirect elsewhere") << TestResponse::redirect("ftp://zy1.example/x") << Rows{};
 }
 
@@ -582,7 +582,8 @@ void TestSearchDriver::destroyedWhileParsing()
     std::array<QByteArray, kEngineCount> pages;
     for (int engine = 0; engine < kEngineCount; ++engine)
         pages[engine] = pageOf(engine, u"大"_s, 20'000);
-    m_server.setHandler([pages](const RecordedRequest &request) { return TestResponse::html(pages[engineOfHost(request.host)]); });
+    m_server.setHandler(
+        [pages](const RecordedRequest &request) { return TestResponse::html(pages[engineOfHost(request.host)]); });
     auto driver = std::make_unique<SearchDriver>();
     Recorder recorder(driver.get());
     driver->GlobalSearch(u"大"_s);
@@ -616,8 +617,8 @@ void TestSearchDriver::failingParseGivesNoRows()
     Recorder again(&driver);
     driver.GlobalSearch(u"大页"_s);
     QTRY_COMPARE_WITH_TIMEOUT(again.finishedCount(), 1, 20'000);
-    checkCompleteSearch(again, {fixtureRows(0), parseResultPage(1, QString::fromUtf8(big)), fixtureRows(2),
-                                fixtureRows(3)});
+    checkCompleteSearch(again,
+                        {fixtureRows(0), parseResultPage(1, QString::fromUtf8(big)), fixtureRows(2), fixtureRows(3)});
 }
 
 QTEST_GUILESS_MAIN(TestSearchDriver)

@@ -49,11 +49,22 @@ QByteArray manyXmlRows(int count)
 QList<SampleTitle> sampleTitles()
 {
     return {
-        {u"11"_s, u"西游记"_s, u"国产剧"_s, u"2026-12-01 10:20:30"_s, u"更新至10集"_s, u"http://img.example/1.jpg"_s,
+        {u"11"_s,
+         u"西游记"_s,
+         u"国产剧"_s,
+         u"2026-12-01 10:20:30"_s,
+         u"更新至10集"_s,
+         u"http://img.example/1.jpg"_s,
          u"<p>第一段</p><p>第二段</p>"_s,
          {{u"kuyun"_s, {u"第01集$http://play.example/1"_s, u"第02集$http://play.example/2"_s}},
           {u"ckm3u8"_s, {u"第01集$http://cdn.example/1.m3u8"_s}}}},
-        {u"12"_s, u"红楼梦"_s, u"国产剧"_s, u"2026-11-01"_s, QString(), QString(), QString(),
+        {u"12"_s,
+         u"红楼梦"_s,
+         u"国产剧"_s,
+         u"2026-11-01"_s,
+         QString(),
+         QString(),
+         QString(),
          {{u"bofang"_s, {u"http://cdn.example/hlm.m3u8"_s}}}},
     };
 }
@@ -108,18 +119,18 @@ void TestApiParsers::search_data()
                                        << QList<ResultRow>();
     QTest::newRow("json: pagecount 10^9") << json << QByteArray(R"({"code":1,"pagecount":1000000000,"list":[]})")
                                           << true << 1000000000 << QList<ResultRow>();
-    QTest::newRow("json: pagecount 10^30") << json << QByteArray(R"({"code":1,"pagecount":"1e30","list":[]})")
-                                           << true << INT_MAX << QList<ResultRow>();
-    QTest::newRow("json: negative pagecount") << json << QByteArray(R"({"code":1,"pagecount":-5})") << true << 0
-                                              << QList<ResultRow>();
+    QTest::newRow("json: pagecount 10^30")
+        << json << QByteArray(R"({"code":1,"pagecount":"1e30","list":[]})") << true << INT_MAX << QList<ResultRow>();
+    QTest::newRow("json: negative pagecount")
+        << json << QByteArray(R"({"code":1,"pagecount":-5})") << true << 0 << QList<ResultRow>();
     QTest::newRow("json: html") << json << fixture(u"html-page.html"_s) << false << 1 << QList<ResultRow>();
     QTest::newRow("json: closed") << json << QByteArray("closed") << false << 1 << QList<ResultRow>();
     QTest::newRow("json: empty") << json << QByteArray() << false << 1 << QList<ResultRow>();
     QTest::newRow("json: cut short") << json << fixture(u"json-search.json"_s).first(300) << false << 1
                                      << QList<ResultRow>();
     QTest::newRow("json: an array") << json << QByteArray("[1,2]") << false << 1 << QList<ResultRow>();
-    QTest::newRow("json: another object") << json << QByteArray(R"({"error":"no"})") << false << 1
-                                          << QList<ResultRow>();
+    QTest::newRow("json: another object")
+        << json << QByteArray(R"({"error":"no"})") << false << 1 << QList<ResultRow>();
     QTest::newRow("json: xml answer") << json << fixture(u"xml-search.xml"_s) << false << 1 << QList<ResultRow>();
 
     QTest::newRow("xml: cdata, entities, items without id")
@@ -128,9 +139,8 @@ void TestApiParsers::search_data()
                             row(u"流浪地球 & 2"_s, u"科幻片"_s, u"2026-11-30"_s, u"2002"_s),
                             row(u"<b>不是标签</b>"_s, QString(), QString(), u"2004"_s)};
     QTest::newRow("xml: no hits") << xml << fixture(u"xml-search-empty.xml"_s) << true << 0 << QList<ResultRow>();
-    QTest::newRow("xml: pagecount 10^9")
-        << xml << QByteArray(R"(<rss><list page="1" pagecount="1000000000"/></rss>)") << true << 1000000000
-        << QList<ResultRow>();
+    QTest::newRow("xml: pagecount 10^9") << xml << QByteArray(R"(<rss><list page="1" pagecount="1000000000"/></rss>)")
+                                         << true << 1000000000 << QList<ResultRow>();
     QTest::newRow("xml: pagecount text") << xml << QByteArray(R"(<rss><list pagecount="many"/></rss>)") << true << 0
                                          << QList<ResultRow>();
     QTest::newRow("xml: html") << xml << fixture(u"html-page.html"_s) << false << 1 << QList<ResultRow>();
@@ -209,29 +219,30 @@ void TestApiParsers::detail_data()
     QTest::addColumn<DetailPage>("page");
 
     QTest::newRow("json") << fixture(u"json-detail.json"_s) << true << u"西游记"_s
-                          << DetailPage{u"https://img.example/xiyouji.jpg"_s,
-                                        u"唐僧师徒 四人“西天取经”。\n一路降妖&除魔！\n终成正果。\n5 < 6"_s,
-                                        {u"第01集$https://play.example/share/a1"_s,
-                                         u"第02集$https://play.example/share/a2"_s},
-                                        {u"第01集$https://cdn.example/a1/index.m3u8"_s,
-                                         u"第02集$https://cdn.example/a2/index.m3u8"_s,
-                                         u"正片$https://cdn.example/whole.m3u8?sign=1"_s}};
+                          << DetailPage{
+                                 u"https://img.example/xiyouji.jpg"_s,
+                                 u"唐僧师徒 四人“西天取经”。\n一路降妖&除魔！\n终成正果。\n5 < 6"_s,
+                                 {u"第01集$https://play.example/share/a1"_s, u"第02集$https://play.example/share/a2"_s},
+                                 {u"第01集$https://cdn.example/a1/index.m3u8"_s,
+                                  u"第02集$https://cdn.example/a2/index.m3u8"_s,
+                                  u"正片$https://cdn.example/whole.m3u8?sign=1"_s}};
     QTest::newRow("xml") << fixture(u"xml-detail.xml"_s) << true << u"流浪地球"_s
-                         << DetailPage{u"http://img.example/earth.jpg"_s, u"太阳即将毁灭，\n人类带着地球 逃离。"_s,
+                         << DetailPage{u"http://img.example/earth.jpg"_s,
+                                       u"太阳即将毁灭，\n人类带着地球 逃离。"_s,
                                        {u"HD$http://play.example/share/e1"_s},
                                        {u"HD$http://cdn.example/e1/index.m3u8"_s,
                                         u"TC$http://cdn.example/e2/index.m3u8"_s,
                                         u"正片$http://cdn.example/e3/index.M3U8?t=1"_s}};
     QTest::newRow("json: hit gone") << QByteArray(R"({"code":1,"list":[]})") << true << QString() << DetailPage{};
-    QTest::newRow("json: wrong types")
-        << QByteArray(R"({"code":1,"list":[{"vod_name":5,"vod_pic":null,"vod_play_url":["a"]}]})") << true
-        << QString() << DetailPage{};
+    QTest::newRow("json: wrong types") << QByteArray(
+        R"({"code":1,"list":[{"vod_name":5,"vod_pic":null,"vod_play_url":["a"]}]})")
+                                       << true << QString() << DetailPage{};
     QTest::newRow("json: play url without names")
         << QByteArray(R"({"list":[{"vod_play_url":"$$$$$$a$http:\/\/x.example\/1"}]})") << true << QString()
         << DetailPage{{}, {}, {u"a$http://x.example/1"_s}, {}};
-    QTest::newRow("json: dollars only")
-        << QByteArray(R"({"list":[{"vod_play_from":"$$$$$$","vod_play_url":"$$$$$$"}]})") << true << QString()
-        << DetailPage{};
+    QTest::newRow("json: dollars only") << QByteArray(
+        R"({"list":[{"vod_play_from":"$$$$$$","vod_play_url":"$$$$$$"}]})")
+                                        << true << QString() << DetailPage{};
     QTest::newRow("xml: hit gone") << QByteArray("<rss><list/></rss>") << true << QString() << DetailPage{};
     QTest::newRow("html") << fixture(u"html-page.html"_s) << false << QString() << DetailPage{};
     QTest::newRow("closed") << QByteArray("closed") << false << QString() << DetailPage{};
@@ -269,12 +280,12 @@ void TestApiParsers::playGroups_data()
                                   << QStringList{u"1$http://a/1"_s};
     QTest::newRow("m3u8 by first address") << u"x"_s << u"1$http://a/1.m3u8?k=v#2$http://a/2"_s << QStringList()
                                            << QStringList{u"1$http://a/1.m3u8?k=v"_s, u"2$http://a/2"_s};
-    QTest::newRow("m3u8 only in the query") << u"x"_s << u"1$http://a/1?f=.m3u8"_s
-                                            << QStringList{u"1$http://a/1?f=.m3u8"_s} << QStringList();
+    QTest::newRow("m3u8 only in the query")
+        << u"x"_s << u"1$http://a/1?f=.m3u8"_s << QStringList{u"1$http://a/1?f=.m3u8"_s} << QStringList();
     QTest::newRow("no label") << u"x"_s << u"http://a/1#$http://a/2"_s
                               << QStringList{u"正片$http://a/1"_s, u"正片$http://a/2"_s} << QStringList();
-    QTest::newRow("dollar in the address") << u"x"_s << u"1$http://a/$1"_s << QStringList{u"1$http://a/$1"_s}
-                                           << QStringList();
+    QTest::newRow("dollar in the address")
+        << u"x"_s << u"1$http://a/$1"_s << QStringList{u"1$http://a/$1"_s} << QStringList();
     QTest::newRow("empty entries") << u"x"_s << u"##1$http://a/1## #2$#"_s << QStringList{u"1$http://a/1"_s}
                                    << QStringList();
     QTest::newRow("empty group") << u"m3u8"_s << QString() << QStringList() << QStringList();
@@ -298,8 +309,8 @@ void TestApiParsers::playSourceCap()
     QString group;
     for (int i = 0; i < 60000; ++i)
         group += u"e$http://a/"_s + QString::number(i) + u'#';
-    const QByteArray body = R"({"list":[{"vod_play_from":"a$$$b","vod_play_url":")" + group.toUtf8() + "$$$"
-                            + group.toUtf8() + "\"}]}";
+    const QByteArray body =
+        R"({"list":[{"vod_play_from":"a$$$b","vod_play_url":")" + group.toUtf8() + "$$$" + group.toUtf8() + "\"}]}";
     const DetailAnswer answer = parseJsonDetail(body);
     QVERIFY(answer.isApiAnswer());
     QCOMPARE(answer.page.source1.size(), kMaxPlayEntries);
@@ -384,7 +395,8 @@ void TestApiParsers::sampleAnswersReadBack()
     const DetailAnswer detail = parseApiDetail(sampleApiAnswer(type, titles, open));
     QVERIFY(detail.isApiAnswer());
     QCOMPARE(detail.title, u"西游记"_s);
-    QCOMPARE(detail.page, (DetailPage{u"http://img.example/1.jpg"_s, u"第一段\n第二段"_s,
+    QCOMPARE(detail.page, (DetailPage{u"http://img.example/1.jpg"_s,
+                                      u"第一段\n第二段"_s,
                                       {u"第01集$http://play.example/1"_s, u"第02集$http://play.example/2"_s},
                                       {u"第01集$http://cdn.example/1.m3u8"_s}}));
     const DetailAnswer other = parseApiDetail(sampleDetailAnswer(type, titles, u"12"_s));

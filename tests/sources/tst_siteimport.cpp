@@ -20,8 +20,8 @@ QByteArray fixture(const QString &name)
 QList<Source> existing()
 {
     return defaultSources()
-           + QList<Source>{{u"demo-json"_s, u"示例站"_s, SourceType::Json, 0,
-                            u"http://api0.example/api.php/provide/vod/"_s, true}};
+           + QList<Source>{
+               {u"demo-json"_s, u"示例站"_s, SourceType::Json, 0, u"http://api0.example/api.php/provide/vod/"_s, true}};
 }
 
 Source api(const QString &key, const QString &name, SourceType type, const QString &address, bool enabled = true)
@@ -63,7 +63,8 @@ void TestSiteImport::formats_data()
     QTest::newRow("desktop array")
         << u"import-desktop.json"_s
         << QList<Source>{api(u"hd"_s, u"高清站"_s, json, u"https://hd.example/api.php/provide/vod/"_s),
-                         api(u"hd-2"_s, u"高清站二"_s, xml, u"https://hd2.example/api.php/provide/vod/at/xml/"_s, false),
+                         api(u"hd-2"_s, u"高清站二"_s, xml, u"https://hd2.example/api.php/provide/vod/at/xml/"_s,
+                             false),
                          api(u"nokey.example"_s, u"无 key"_s, json, u"http://nokey.example/inc/api.php"_s)}
         << 2 << 2 << u"导入 3 个，跳过 2 个重复，2 个不支持"_s;
     QTest::newRow("tv-box sites")
@@ -151,8 +152,8 @@ void TestSiteImport::importedListIsUsable()
 {
     // What an import adds can always be saved and read back as a list.
     QList<Source> list = existing();
-    for (const QString &file : {u"import-own.json"_s, u"import-desktop.json"_s, u"import-tvbox.json"_s,
-                                u"import-apisite.json"_s}) {
+    for (const QString &file :
+         {u"import-own.json"_s, u"import-desktop.json"_s, u"import-tvbox.json"_s, u"import-apisite.json"_s}) {
         const Expected<ImportResult> result = importSites(fixture(file), list);
         QVERIFY(result);
         list += result.value().sources;

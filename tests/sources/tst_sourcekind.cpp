@@ -65,8 +65,7 @@ void TestSourceKind::apiAddresses_data()
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("check");
 
-    QTest::newRow("json, first page") << kJsonApi << u"西游记"_s << 1
-                                      << kJsonApi + u"?wd=%E8%A5%BF%E6%B8%B8%E8%AE%B0"_s
+    QTest::newRow("json, first page") << kJsonApi << u"西游记"_s << 1 << kJsonApi + u"?wd=%E8%A5%BF%E6%B8%B8%E8%AE%B0"_s
                                       << kJsonApi + u"?ac=videolist&ids=42"_s << kJsonApi + u"?ac=list&pg=1"_s;
     QTest::newRow("xml, third page") << kXmlApi << u"abc"_s << 3 << kXmlApi + u"?wd=abc&pg=3"_s
                                      << kXmlApi + u"?ac=videolist&ids=42"_s << kXmlApi + u"?ac=list&pg=1"_s;
@@ -118,7 +117,8 @@ void TestSourceKind::pages()
 void TestSourceKind::apiKinds()
 {
     const QByteArray json = R"({"code":1,"pagecount":2,"list":[{"vod_id":7,"vod_name":"a","vod_remarks":"b"}]})";
-    const QByteArray xml = R"(<rss><list pagecount="2"><video><id>7</id><name>a</name><note>b</note></video></list></rss>)";
+    const QByteArray xml =
+        R"(<rss><list pagecount="2"><video><id>7</id><name>a</name><note>b</note></video></list></rss>)";
 
     const std::unique_ptr<SourceKind> jsonKind = makeSourceKind({u"j"_s, u"J"_s, SourceType::Json, 0, kJsonApi, true});
     const std::unique_ptr<SourceKind> xmlKind = makeSourceKind({u"x"_s, u"X"_s, SourceType::Xml, 0, kXmlApi, true});

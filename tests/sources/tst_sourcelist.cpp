@@ -115,28 +115,27 @@ void TestSourceList::refused_data()
     QTest::newRow("no sources") << QByteArray(R"({"version": 1})") << u"sources"_s;
     QTest::newRow("entry not an object") << listWith("5") << u"第 2 项"_s;
     QTest::newRow("no key") << listWith(R"({"type": "json", "api": "http://a.example"})") << u"第 2 项：key"_s;
-    QTest::newRow("key a number") << listWith(R"({"key": 5, "type": "json", "api": "http://a.example"})")
-                                  << u"key"_s;
-    QTest::newRow("unknown type") << listWith(R"({"key": "a", "type": "api", "api": "http://a.example"})")
-                                  << u"type"_s;
-    QTest::newRow("type as number") << listWith(R"({"key": "a", "type": 1, "api": "http://a.example"})")
-                                    << u"type"_s;
+    QTest::newRow("key a number") << listWith(R"({"key": 5, "type": "json", "api": "http://a.example"})") << u"key"_s;
+    QTest::newRow("unknown type") << listWith(R"({"key": "a", "type": "api", "api": "http://a.example"})") << u"type"_s;
+    QTest::newRow("type as number") << listWith(R"({"key": "a", "type": 1, "api": "http://a.example"})") << u"type"_s;
     QTest::newRow("template 4") << listWith(R"({"key": "a", "type": "form", "template": 4, "api": "http://a.example"})")
                                 << u"template"_s;
-    QTest::newRow("template text")
-        << listWith(R"({"key": "a", "type": "form", "template": "1", "api": "http://a.example"})") << u"template"_s;
-    QTest::newRow("template fraction")
-        << listWith(R"({"key": "a", "type": "form", "template": 1.5, "api": "http://a.example"})") << u"template"_s;
-    QTest::newRow("form without template") << listWith(R"({"key": "a", "type": "form", "api": "http://a.example"})")
-                                           << u"template"_s;
+    QTest::newRow("template text") << listWith(
+        R"({"key": "a", "type": "form", "template": "1", "api": "http://a.example"})")
+                                   << u"template"_s;
+    QTest::newRow("template fraction") << listWith(
+        R"({"key": "a", "type": "form", "template": 1.5, "api": "http://a.example"})")
+                                       << u"template"_s;
+    QTest::newRow("form without template")
+        << listWith(R"({"key": "a", "type": "form", "api": "http://a.example"})") << u"template"_s;
     QTest::newRow("ftp address") << listWith(R"({"key": "a", "type": "json", "api": "ftp://a.example/"})")
                                  << u"ftp://a.example/"_s;
     QTest::newRow("no host") << listWith(R"({"key": "a", "type": "json", "api": "http://"})") << u"http(s)"_s;
-    QTest::newRow("relative address") << listWith(R"({"key": "a", "type": "json", "api": "/api.php"})")
-                                      << u"http(s)"_s;
+    QTest::newRow("relative address") << listWith(R"({"key": "a", "type": "json", "api": "/api.php"})") << u"http(s)"_s;
     QTest::newRow("api a number") << listWith(R"({"key": "a", "type": "json", "api": 5})") << u"api"_s;
-    QTest::newRow("enabled text")
-        << listWith(R"({"key": "a", "type": "json", "api": "http://a.example", "enabled": "yes"})") << u"enabled"_s;
+    QTest::newRow("enabled text") << listWith(
+        R"({"key": "a", "type": "json", "api": "http://a.example", "enabled": "yes"})")
+                                  << u"enabled"_s;
     QTest::newRow("duplicate key") << listWith(R"({"key": "zy0", "type": "json", "api": "http://a.example"})")
                                    << u"第 2 项：key “zy0” 已用过"_s;
 }

@@ -10,6 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 // row's type.
 inline char *toString(const ResultRow &row)
 {
-    return QTest::toString(u"{"_s + row.name + u" | "_s + row.category + u" | "_s + row.updateTime + u" | "_s +
-                           row.link + u"}"_s);
+    return QTest::toString(u"{"_s + row.name + u" | "_s + row.category + u" | "_s + row.updateTime + u" | "_s + row.link
+                           + u"}"_s);
 }

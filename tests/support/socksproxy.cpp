@@ -14,9 +14,7 @@ struct SocksProxy::Tunnel
     enum class Stage { Greeting, Request, Open } stage = Stage::Greeting;
 };
 
-SocksProxy::SocksProxy(quint16 targetPort, QObject *parent)
-    : QObject(parent)
-    , m_targetPort(targetPort)
+SocksProxy::SocksProxy(quint16 targetPort, QObject *parent) : QObject(parent), m_targetPort(targetPort)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &SocksProxy::onNewConnection);
 }

@@ -230,8 +230,7 @@ void TestServer::send(QTcpSocket *socket, const TestResponse &response)
             if (socket->socketDescriptor() >= 0)
                 setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
             socket->abort();
-        }
-        else
+        } else
             socket->disconnectFromHost();
     };
 

@@ -16,9 +16,9 @@ class QTcpSocket;
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray target;   // as on the request line: a path, or an absolute URI (proxy form)
-    QString host;        // from an absolute URI, else from the Host header, without port
-    QByteArray path;     // path and query
+    QByteArray target;                            // as on the request line: a path, or an absolute URI (proxy form)
+    QString host;                                 // from an absolute URI, else from the Host header, without port
+    QByteArray path;                              // path and query
     QList<QPair<QByteArray, QByteArray>> headers; // in the order received
     QByteArray body;
 
@@ -37,13 +37,13 @@ struct TestResponse
 
     enum class Length { Auto, Omit, Custom };
     Length length = Length::Auto;
-    QByteArray customLength;     // the Content-Length text sent with Length::Custom
+    QByteArray customLength; // the Content-Length text sent with Length::Custom
 
-    int delayMs = 0;             // wait before sending anything
-    bool neverAnswer = false;    // accept and read, but never answer
-    qsizetype closeAfter = -1;   // close the connection after this many body bytes
-    bool resetAfter = false;     // with closeAfter: reset the connection (RST) instead of closing it
-    int dripMs = 0;              // send the body in pieces of dripBytes, one every dripMs
+    int delayMs = 0;           // wait before sending anything
+    bool neverAnswer = false;  // accept and read, but never answer
+    qsizetype closeAfter = -1; // close the connection after this many body bytes
+    bool resetAfter = false;   // with closeAfter: reset the connection (RST) instead of closing it
+    int dripMs = 0;            // send the body in pieces of dripBytes, one every dripMs
     int dripBytes = 1;
 
     static TestResponse html(const QByteArray &body, int status = 200);
@@ -66,7 +66,7 @@ public:
 
     bool listen(quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const;   // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
 
     // `host` empty matches any host. `path` includes the query.
     void setResponse(const QString &host, const QByteArray &path, const TestResponse &response);

@@ -96,11 +96,12 @@ void TestTextFile::readTextFile_data()
     QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r") << u"a\r\nb"_s;
     QTest::newRow("lone LF stays in the line") << QByteArray("a\nb\r\n") << u"a\nb"_s;
     QTest::newRow("UTF-8 line") << u"电影--动作片\r\n"_s.toUtf8() << u"电影--动作片"_s;
-    QTest::newRow("GB18030 line")
-        << QByteArray("\xB5\xE7\xD3\xB0--\xB6\xAF\xD7\xF7\xC6\xAC\r\n") << u"电影--动作片"_s;
+    QTest::newRow("GB18030 line") << QByteArray("\xB5\xE7\xD3\xB0--\xB6\xAF\xD7\xF7\xC6\xAC\r\n") << u"电影--动作片"_s;
     QTest::newRow("GB18030 and UTF-8 lines mixed")
         << (QByteArray("\xD6\xD0\xCE\xC4\r\n") + u"电影"_s.toUtf8()) << u"中文\r\n电影"_s;
-    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF" "a--b\r\n") << u"a--b"_s;
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                         "a--b\r\n")
+                                           << u"a--b"_s;
     QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QString();
     QTest::newRow("bytes valid in neither encoding") << QByteArray("x\xFF\xFFy\r\nz") << u"x\uFFFD\uFFFDy\r\nz"_s;
 }
@@ -208,7 +209,8 @@ void TestTextFile::writeTextFileFailures()
         path = m_dir->filePath(u"file.txt"_s) + QChar(u'\0') + u"more"_s;
     }
 
-    const Expected<void> written = textfile::WriteTextFile(path, u"new line that does not fit"_s, textfile::WriteMode(mode));
+    const Expected<void> written =
+        textfile::WriteTextFile(path, u"new line that does not fit"_s, textfile::WriteMode(mode));
     limit.reset();
     if (place == u"read-only folder")
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -217,8 +219,8 @@ void TestTextFile::writeTextFileFailures()
     QVERIFY(!written.error().reason.isEmpty());
     QCOMPARE(readBytes(guarded), old);
     QVERIFY(QFileInfo(u"/dev/full"_s).exists() && !QFileInfo(u"/dev/full"_s).isFile());
-    const QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System
-                                                           | QDir::NoDotAndDotDot);
+    const QStringList left =
+        QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QVERIFY2(left.size() == 1 || place == u"dev full", qPrintable(left.join(u' ')));
 }
 

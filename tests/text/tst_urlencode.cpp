@@ -27,8 +27,8 @@ void TestUrlEncodeAndCharset::encode_data()
     QTest::newRow("C++") << u"C++"_s << u"C%2B%2B"_s;
     QTest::newRow("Tom & Jerry") << u"Tom & Jerry"_s << u"Tom+%26+Jerry"_s;
     QTest::newRow("reserved ascii") << u"a=b%c#d/e?f"_s << u"a%3Db%25c%23d%2Fe%3Ff"_s;
-    QTest::newRow("every other ascii sign") << u"!\"$'(),:;<>@[\\]^`{|}~"_s
-                                          << u"%21%22%24%27%28%29%2C%3A%3B%3C%3E%40%5B%5C%5D%5E%60%7B%7C%7D%7E"_s;
+    QTest::newRow("every other ascii sign")
+        << u"!\"$'(),:;<>@[\\]^`{|}~"_s << u"%21%22%24%27%28%29%2C%3A%3B%3C%3E%40%5B%5C%5D%5E%60%7B%7C%7D%7E"_s;
     QTest::newRow("control characters") << u"a\tb\0c\r\n\x7f"_s << u"a%09b%00c%0D%0A%7F"_s;
     QTest::newRow("U+4E2D") << u"中"_s << u"%E4%B8%AD"_s;
     QTest::newRow("U+00E9") << u"é"_s << u"%C3%A9"_s;
@@ -75,7 +75,9 @@ void TestUrlEncodeAndCharset::decode_data()
     QTest::newRow("ascii in gbk") << QByteArray("abc<>") << u"GBK"_s << u"abc<>"_s;
     QTest::newRow("gbk chinese") << QByteArray("\xD6\xD0") << u"GBK"_s << u"中"_s;
     QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFok") << u"UTF-8"_s << u"ok"_s;
-    QTest::newRow("invalid sequence replaced") << QByteArray("a\xFF" "b") << u"UTF-8"_s << u"a\uFFFDb"_s;
+    QTest::newRow("invalid sequence replaced") << QByteArray("a\xFF"
+                                                             "b")
+                                               << u"UTF-8"_s << u"a\uFFFDb"_s;
     QTest::newRow("cut sequence at the end") << QByteArray("ab\xE4\xB8") << u"UTF-8"_s << u"ab\uFFFD\uFFFD"_s;
     QTest::newRow("nul bytes kept") << QByteArray("a\0b", 3) << u"UTF-8"_s << u"a\0b"_s;
     QTest::newRow("empty") << QByteArray() << u"UTF-8"_s << QString();

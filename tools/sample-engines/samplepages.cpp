@@ -39,30 +39,30 @@ ListDetail listDetail(int engine)
 QString searchHead(int engine)
 {
     if (engine == 0) {
-        return documentHead(u"搜索结果 - 样例资源站0"_s) +
-               u"<!--影片列表开始-->\n<table>\n<tr><th>影片名称</th><th>影片类别</th><th>播放类型</th>"
-               "<th>语言</th><th>更新时间</th></tr>\n"_s;
+        return documentHead(u"搜索结果 - 样例资源站0"_s)
+               + u"<!--影片列表开始-->\n<table>\n<tr><th>影片名称</th><th>影片类别</th><th>播放类型</th>"
+                 "<th>语言</th><th>更新时间</th></tr>\n"_s;
     }
-    return documentHead(u"搜索结果 - 样例资源站"_s + QString::number(engine)) +
-           u"<div class=\"xing_vb\"><ul>\n<li><span class=\"tt\"></span><span class=\"xing_vb1\">影片名称</span>"
-           "<span class=\"xing_vb2\">影片类别</span><span class=\"xing_vb3\">更新时间</span></li>\n"_s;
+    return documentHead(u"搜索结果 - 样例资源站"_s + QString::number(engine))
+           + u"<div class=\"xing_vb\"><ul>\n<li><span class=\"tt\"></span><span class=\"xing_vb1\">影片名称</span>"
+             "<span class=\"xing_vb2\">影片类别</span><span class=\"xing_vb3\">更新时间</span></li>\n"_s;
 }
 
 QString searchItem(int engine, const Hit &hit)
 {
     if (engine == 0) {
-        return u"<tr class=\"row\"><td class=\"l\">"_s + hit.padding + u"<a href=\""_s + hit.detailPath +
-               u"\" target=\"_blank\">"_s + hit.name +
-               u"</a></td><td><a href=\"/?m=vod-type-id-1.html\" "
-               "target=\"_blank\">"_s +
-               hit.category + u"</a></td><td>m3u8</td><td>国语</td><td class=\"t\">"_s + hit.updateTime +
-               u"</td></tr>\n"_s;
+        return u"<tr class=\"row\"><td class=\"l\">"_s + hit.padding + u"<a href=\""_s + hit.detailPath
+               + u"\" target=\"_blank\">"_s + hit.name
+               + u"</a></td><td><a href=\"/?m=vod-type-id-1.html\" "
+                 "target=\"_blank\">"_s
+               + hit.category + u"</a></td><td>m3u8</td><td>国语</td><td class=\"t\">"_s + hit.updateTime
+               + u"</td></tr>\n"_s;
     }
     // Engine 2 marks the time with its own class.
     const QString timeClass = engine == 2 ? u"xing_vb7"_s : u"xing_vb6"_s;
-    return u"<li><span class=\"tt\">"_s + hit.padding + u"</span><span class=\"xing_vb4\"><a href=\""_s +
-           hit.detailPath + u"\" target=\"_blank\">"_s + hit.name + u"</a></span><span class=\"xing_vb5\">"_s +
-           hit.category + u"</span><span class=\""_s + timeClass + u"\">"_s + hit.updateTime + u"</span></li>\n"_s;
+    return u"<li><span class=\"tt\">"_s + hit.padding + u"</span><span class=\"xing_vb4\"><a href=\""_s + hit.detailPath
+           + u"\" target=\"_blank\">"_s + hit.name + u"</a></span><span class=\"xing_vb5\">"_s + hit.category
+           + u"</span><span class=\""_s + timeClass + u"\">"_s + hit.updateTime + u"</span></li>\n"_s;
 }
 
 QString searchTail(int engine)
@@ -83,24 +83,24 @@ QString searchPage(int engine, const QList<Hit> &hits)
 QString detailHead(int engine, const Detail &detail)
 {
     if (engine == 0) {
-        return documentHead(detail.title) + u"<!--图片开始--><img src=\""_s + detail.posterUrl + u"\" alt=\""_s +
-               detail.title + u"\" /><!--图片结束-->\n<!--简介开始-->"_s + detail.synopsis +
-               u"<!--简介结束-->\n<h3>云播放</h3><!--前yjyun-->\n"_s;
+        return documentHead(detail.title) + u"<!--图片开始--><img src=\""_s + detail.posterUrl + u"\" alt=\""_s
+               + detail.title + u"\" /><!--图片结束-->\n<!--简介开始-->"_s + detail.synopsis
+               + u"<!--简介结束-->\n<h3>云播放</h3><!--前yjyun-->\n"_s;
     }
     const ListDetail parts = listDetail(engine);
-    return documentHead(detail.title) + u"<div class=\"vodImg\"><img class=\"lazy\" src=\""_s + detail.posterUrl +
-           u"\" alt=\""_s + detail.title + u"\" /></div>\n"_s + parts.synopsis.arg(detail.synopsis) + parts.heading1 +
-           u"\n<ul>\n"_s;
+    return documentHead(detail.title) + u"<div class=\"vodImg\"><img class=\"lazy\" src=\""_s + detail.posterUrl
+           + u"\" alt=\""_s + detail.title + u"\" /></div>\n"_s + parts.synopsis.arg(detail.synopsis) + parts.heading1
+           + u"\n<ul>\n"_s;
 }
 
 QString detailEntry(int engine, const QString &entry, const QString &padding)
 {
     if (engine == 0) {
-        return u"<input type=\"checkbox\" name=\"copy_sel\" value=\""_s + entry + u"\" checked=\"\" />"_s + padding +
-               u"\n"_s;
+        return u"<input type=\"checkbox\" name=\"copy_sel\" value=\""_s + entry + u"\" checked=\"\" />"_s + padding
+               + u"\n"_s;
     }
-    return u"<li><input type=\"checkbox\" name=\"copy_sel\" value=\""_s + padding + u"\" checked=\"\" />"_s + entry +
-           u"</li>\n"_s;
+    return u"<li><input type=\"checkbox\" name=\"copy_sel\" value=\""_s + padding + u"\" checked=\"\" />"_s + entry
+           + u"</li>\n"_s;
 }
 
 QString detailMiddle(int engine)

@@ -15,7 +15,7 @@ namespace {
 struct Title
 {
     QString name;
-    QString alias;     // ASCII spelling, so any keyboard finds it
+    QString alias; // ASCII spelling, so any keyboard finds it
     QString category;
     QString synopsis;
     int episodes;
@@ -24,16 +24,12 @@ struct Title
 const QList<Title> &catalogue()
 {
     static const QList<Title> titles = {
-        Title{u"西游记"_s, u"xiyouji"_s, u"国产剧"_s,
-         u"唐僧师徒四人西天取经，一路降妖除魔，历经九九八十一难。"_s, 3},
+        Title{u"西游记"_s, u"xiyouji"_s, u"国产剧"_s, u"唐僧师徒四人西天取经，一路降妖除魔，历经九九八十一难。"_s, 3},
         Title{u"西游记之大圣归来"_s, u"xiyouji dasheng"_s, u"动画片"_s,
-         u"大闹天宫后被压在五行山下的孙悟空，被少年江流儿误打误撞解除了封印。"_s, 1},
-        Title{u"红楼梦"_s, u"hongloumeng"_s, u"国产剧"_s,
-         u"贾府由盛而衰的故事，宝玉、黛玉与宝钗之间的情缘。"_s, 4},
-        Title{u"三国演义"_s, u"sanguo"_s, u"国产剧"_s,
-         u"东汉末年，群雄并起，魏蜀吴三分天下。"_s, 2},
-        Title{u"流浪地球"_s, u"liulang diqiu"_s, u"科幻片"_s,
-         u"太阳即将毁灭，人类带着地球一起逃离太阳系。"_s, 1},
+              u"大闹天宫后被压在五行山下的孙悟空，被少年江流儿误打误撞解除了封印。"_s, 1},
+        Title{u"红楼梦"_s, u"hongloumeng"_s, u"国产剧"_s, u"贾府由盛而衰的故事，宝玉、黛玉与宝钗之间的情缘。"_s, 4},
+        Title{u"三国演义"_s, u"sanguo"_s, u"国产剧"_s, u"东汉末年，群雄并起，魏蜀吴三分天下。"_s, 2},
+        Title{u"流浪地球"_s, u"liulang diqiu"_s, u"科幻片"_s, u"太阳即将毁灭，人类带着地球一起逃离太阳系。"_s, 1},
     };
     return titles;
 }
@@ -148,8 +144,9 @@ TestResponse sampleSiteAnswer(const RecordedRequest &request)
         if (path == u"/yplay/index.php"_s)
             return TestResponse::html("<html><body>notice</body></html>");
         if (path == u"/yplay/1.html"_s)
-            return TestResponse::html(u"<html><head><title>1.0.0118---http://notice.example/download/morlavi.zip</title>"
-                                      "</head><body><a><p>当前已是最新版本。</p></a></body></html>"_s.toUtf8());
+            return TestResponse::html(
+                u"<html><head><title>1.0.0118---http://notice.example/download/morlavi.zip</title>"
+                "</head><body><a><p>当前已是最新版本。</p></a></body></html>"_s.toUtf8());
     }
     const QRegularExpressionMatch host = engineHost.match(request.host);
     if (!host.hasMatch())

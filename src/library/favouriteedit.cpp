@@ -96,28 +96,13 @@ bool markedReadOnly(const QString &path)
 // Replaces the file with `bytes` in one step. The reason starts with `what`.
 Expected<void> replaceFile(const QString &path, const QByteArray &bytes, const QString &what)
 {
-    const QString name = QFileInfo(path).fileName();
-    const auto failed = [&](const QString &detail) {
-        return Failure{what + u"："_s
-                       + library_detail::whyWriteFailed(path, Failure{u"无法写入 "_s + name + u": "_s + detail}, true)};
-    };
     if (path.isEmpty() || path.contains(QChar(u'\0')))
         return Failure{what + u"：文件名不合法"_s};
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return failed(info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s);
     if (markedReadOnly(path))
         return Failure{what + u"：文件是只读的"_s};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    const Expected<void> written = textfile::writeFileAtomically(path, bytes);
+    if (!written)
+        return Failure{what + u"："_s + library_detail::whyWriteFailed(path, written.error(), true)};
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "m3uexport.h"
 
+#include "playlist.h"
+
 #include "copying.h"
 #include "text/textfile.h"
 #include "writefailure.h"
@@ -28,43 +30,17 @@ QString playlistText(const QStringList &entries)
 
 QString playlistPath(const QString &programFolder, const QString &title)
 {
-    QString name = title;
-    textfile::CleanFileName(name);
-    // No file name can hold a NUL; left in, it would cut the path short.
-    name.remove(QChar(u'\0'));
-    return programFolder + u"/List/"_s + name + u".m3u8"_s;
+    return listFilePath(programFolder, title, u".m3u8");
 }
 
 Expected<void> writePlaylist(const QString &path, const QStringList &entries)
 {
-    const auto failed = [&path](const QString &detail) {
-        return Failure{u"无法写入 "_s + QFileInfo(path).fileName() + u": "_s + detail};
-    };
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return failed(u"文件名不合法"_s);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return failed(info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s);
-
-    const QByteArray bytes = playlistText(entries).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    // The buffer is flushed and checked before the commit: a write that fails
-    // while the file closes would otherwise go unnoticed.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
-    return {};
+    return textfile::writeFileAtomically(path, m3u::playlistText(entries).toUtf8());
 }
 
 Expected<QString> exportPlaylist(const QString &programFolder, const QString &title, const QStringList &entries)
 {
-    const QString path = playlistPath(programFolder, title);
+    const QString path = m3u::playlistPath(programFolder, title);
     const Expected<void> written = writePlaylist(path, entries);
     if (written)
         return path;

@@ -37,13 +37,18 @@ QString playlistText(const QStringList &entries)
     return text;
 }
 
-QString playlistPath(const QString &programFolder, const QString &title)
+QString listFilePath(const QString &programFolder, const QString &title, QStringView extension)
 {
     QString name = title;
     textfile::CleanFileName(name);
     // No file name can hold a NUL; left in, it would cut the path short.
     name.remove(QChar(u'\0'));
-    return programFolder + u"/List/"_s + name + u".dpl"_s;
+    return programFolder + u"/List/"_s + name + extension;
+}
+
+QString playlistPath(const QString &programFolder, const QString &title)
+{
+    return listFilePath(programFolder, title, u".dpl");
 }
 
 Expected<QString> exportPlaylist(const QString &programFolder, const QString &title, const QStringList &entries)

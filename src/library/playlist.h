@@ -21,6 +21,8 @@ QString playlistText(const QStringList &entries);
 // programFolder + "/List/" + the cleaned title + ".dpl"; always a file inside
 // "List", whatever the title holds.
 QString playlistPath(const QString &programFolder, const QString &title);
+// The same for any kind of playlist: "List/" + the cleaned title + `extension`.
+QString listFilePath(const QString &programFolder, const QString &title, QStringView extension);
 
 // Writes the playlist of `entries` for `title`, replacing a playlist of the
 // same name in one step (a failed write leaves the old one whole). Gives the

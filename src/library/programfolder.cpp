@@ -1,5 +1,7 @@
 #include "programfolder.h"
 
+#include "text/textfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,20 +23,6 @@ bool holdsBytes(const QString &path, const QByteArray &expected)
     return file.readAll() == expected;
 }
 
-Expected<void> writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{u"无法写入 "_s + path + u": "_s + file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return Failure{u"无法写入 "_s + path + u": "_s + file.errorString()};
-    }
-    if (!file.commit())
-        return Failure{u"无法写入 "_s + path + u": "_s + file.errorString()};
-    return {};
-}
-
 } // namespace
 
 QString customResourcePath(CustomResource resource)
@@ -52,10 +40,7 @@ QByteArray customResourceBytes(CustomResource resource)
 
 Expected<void> saveCustomResource(CustomResource resource, const QString &path)
 {
-    QFile file(customResourcePath(resource));
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{u"程序中没有资源 "_s + customResourcePath(resource)};
-    return writeWhole(path, file.readAll());
+    return textfile::SaveResource(path, static_cast<int>(resource));
 }
 
 QString ProgramFolder::entry(QStringView name) const
@@ -84,7 +69,7 @@ ProgramFolder::SkinKit ProgramFolder::ensureOwnSkinKit() const
         return SkinKit::Refused; // a folder or the like: nothing to load, nothing replaced
     if (info.exists() && holdsBytes(library, own))
         return SkinKit::Own;
-    if (!writeWhole(library, own))
+    if (!textfile::writeFileAtomically(library, own))
         return SkinKit::Refused;
     return holdsBytes(library, own) ? SkinKit::Own : SkinKit::Refused;
 }

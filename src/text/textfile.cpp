@@ -33,9 +33,9 @@ bool isBrokenPath(const QString &path)
 // Writes all bytes into the save file and takes them to disk. QSaveFile::commit
 // does not notice a buffered write that fails while it closes, so the buffer is
 // flushed (and checked) before the commit.
-Expected<void> commitAll(QSaveFile &file, const QString &path, const QByteArray &bytes)
+Expected<void> commitAll(QSaveFile &file, const QString &path, QByteArrayView bytes)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return Failure{fileError(u"无法写入"_s, path, why)};
@@ -128,12 +128,8 @@ Expected<void> WriteTextFile(const QString &filePath, const QString &text, Write
         return Failure{
             fileError(u"无法写入"_s, filePath, info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s)};
     }
-    if (mode == Replace) {
-        QSaveFile file(filePath);
-        if (!file.open(QIODevice::WriteOnly))
-            return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};
-        return commitAll(file, filePath, bytes);
-    }
+    if (mode == Replace)
+        return writeFileAtomically(filePath, bytes);
     if (mode == Append) {
         QFile file(filePath);
         // Unbuffered, so a failed write leaves nothing pending that could
@@ -167,9 +163,19 @@ Expected<void> SaveResource(const QString &filePath, int resourceId)
     QFile resource(u":/CUSTOM/"_s + QString::number(resourceId));
     if (!resource.open(QIODevice::ReadOnly))
         return Failure{u"程序中没有资源 "_s + QString::number(resourceId)};
-    const QByteArray bytes = resource.readAll();
+    return writeFileAtomically(filePath, resource.readAll());
+}
+
+Expected<void> writeFileAtomically(const QString &filePath, QByteArrayView bytes)
+{
     if (isBrokenPath(filePath))
         return Failure{fileError(u"无法写入"_s, filePath, u"文件名不合法"_s)};
+    const QFileInfo info(filePath);
+    if (info.exists() && !info.isFile()) {
+        // A folder, a device or a pipe in the file's place: never write into it.
+        return Failure{
+            fileError(u"无法写入"_s, filePath, info.isDir() ? u"同名的文件夹已存在"_s : u"这不是一个普通文件"_s)};
+    }
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return Failure{fileError(u"无法写入"_s, filePath, file.errorString())};

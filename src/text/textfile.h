@@ -31,6 +31,12 @@ enum WriteMode { Replace = 0, Append = 1 };
 // favourites do.)
 Expected<void> WriteTextFile(const QString &filePath, const QString &text, WriteMode mode);
 
+// Replaces the file at `filePath` with `bytes` in one step: afterwards it holds
+// either all of them or, after a failure, exactly what it held before. The
+// reason reads "无法写入 <file name>: <what went wrong>". A folder or device in
+// the file's place is never written into.
+Expected<void> writeFileAtomically(const QString &filePath, QByteArrayView bytes);
+
 // Writes the program's data resource of type "CUSTOM" with number
 // `resourceId` (":/CUSTOM/<resourceId>") to `filePath`, byte for byte,
 // replacing the file in one step.

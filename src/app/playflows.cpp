@@ -69,13 +69,6 @@ PlayFlows::PlayFlows(FrmMain *window)
             &QAction::triggered, this, [this] { copyAll(m_window->list2()); });
     connect(addAction(list2, "actionExportM3u", u"导出 M3U"_s), &QAction::triggered, this, &PlayFlows::exportM3u);
 
-    // The result list offers removal while it shows the favourites; elsewhere
-    // a right-click goes on to the search page, which offers the rest.
-    QTableView *results = window->listView1();
-    m_removeFavourite = addAction(results, "actionRemoveFavourite", u"从收藏夹删除"_s, QKeySequence::Delete);
-    connect(m_removeFavourite, &QAction::triggered, this, &PlayFlows::removeFavourites);
-    setFavouritesShown(false);
-
     auto *searchPage = window->findChild<QFrame *>(u"Frame2"_s);
     searchPage->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(addAction(searchPage, "actionExportFavourites", u"导出收藏夹"_s), &QAction::triggered, this,
@@ -83,6 +76,18 @@ PlayFlows::PlayFlows(FrmMain *window)
     connect(addAction(searchPage, "actionImportFavourites", u"导入收藏夹"_s), &QAction::triggered, this,
             &PlayFlows::importFavourites);
     connect(addAction(searchPage, "actionSettings", u"设置"_s), &QAction::triggered, this, &PlayFlows::openSettings);
+
+    // The result list covers most of the search page: its menu offers the
+    // page's actions too, after the removal while it shows the favourites.
+    QTableView *results = window->listView1();
+    results->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_removeFavourite = addAction(results, "actionRemoveFavourite", u"从收藏夹删除"_s, QKeySequence::Delete);
+    connect(m_removeFavourite, &QAction::triggered, this, &PlayFlows::removeFavourites);
+    auto *separator = new QAction(results);
+    separator->setSeparator(true);
+    results->addAction(separator);
+    results->addActions(searchPage->actions());
+    setFavouritesShown(false);
 }
 
 QAction *PlayFlows::addAction(QWidget *owner, const char *name, const QString &text, const QKeySequence &keys)
@@ -102,7 +107,6 @@ void PlayFlows::setFavouritesShown(bool shown)
     m_favouritesShown = shown;
     m_removeFavourite->setEnabled(shown);
     m_removeFavourite->setVisible(shown);
-    m_window->listView1()->setContextMenuPolicy(shown ? Qt::ActionsContextMenu : Qt::DefaultContextMenu);
 }
 
 // ---- Player

@@ -185,8 +185,7 @@ void TestPlayFlows::actionsOnTheirWidgets()
     QVERIFY(found);
     QCOMPARE(found->text(), text);
     QVERIFY(owner->actions().contains(found));
-    if (widget != u"ListView1"_s)
-        QCOMPARE(owner->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(owner->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
 void TestPlayFlows::play_data()
@@ -356,10 +355,10 @@ void TestPlayFlows::removeFavourite()
     const QByteArray last = "三国--[国产剧]--2021-01-01--http://zy0.example/v/3.html\r\n";
     writeFile(u"histoy.dat"_s, first + legacy + last);
 
-    QVERIFY(!action("actionRemoveFavourite")->isEnabled());
+    QVERIFY(!action("actionRemoveFavourite")->isVisible());
     showFavourites({0, 2});
     QVERIFY(action("actionRemoveFavourite")->isEnabled());
-    QCOMPARE(m_window->listView1()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(action("actionRemoveFavourite")->isVisible());
     if (readOnly)
         QVERIFY(QFile::setPermissions(path(u"histoy.dat"_s), QFile::ReadOwner));
 

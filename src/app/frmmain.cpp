@@ -7,6 +7,7 @@
 #include "look.h"
 #include "msgbox.h"
 #include "picturebox.h"
+#include "playflows.h"
 #include "resultlist.h"
 #include "resultmodel.h"
 #include "searchprogress.h"
@@ -59,6 +60,7 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     buildSearchPage();
     buildDetailPage();
+    m_play = new PlayFlows(this);
     applyLayout(this, frmMainLayout());
     look::fitLabels(this);
     chainTabOrder();
@@ -234,6 +236,7 @@ bool FrmMain::isDetailPageShown() const
 void FrmMain::search()
 {
     m_model->clear();
+    m_play->setFavouritesShown(false);
     m_searchProgress->restart(m_model->rowCount());
     m_searchProgress->show();
     GlobalSearch(m_keywordBox->text());
@@ -319,6 +322,7 @@ void FrmMain::showFavourites()
     m_search->cancel();
     onSearchFinished();
     m_model->setRows(*rows);
+    m_play->setFavouritesShown(true);
 }
 
 void FrmMain::writePlaylist()

@@ -13,6 +13,7 @@ class AutoSizeLabel;
 class HitOpener;
 class NoticeCheck;
 class PictureBox;
+class PlayFlows;
 class PosterFetch;
 class QFrame;
 class QLineEdit;
@@ -77,6 +78,9 @@ public:
     QListWidget *list1() const { return m_webSources; }
     QListWidget *list2() const { return m_playerSources; }
     QLineEdit *text3() const { return m_copyBox; }
+
+    // The play, copy, M3U, favourites and settings actions of the lists.
+    PlayFlows *playFlows() const { return m_play; }
 
 public Q_SLOTS:
     // Reads the notice server, one page after the other, without waiting:
@@ -166,6 +170,7 @@ private:
     HitOpener *m_opener = nullptr;
     PosterFetch *m_posterFetch = nullptr;
     NoticeCheck *m_noticeCheck = nullptr;
+    PlayFlows *m_play = nullptr;
     QString m_currentRecord;
     Notice m_notice;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/favouriteedit.h"
 #include "search/resultrow.h"
 
 #include <QList>
@@ -27,5 +28,18 @@ bool confirmPlaylist(QWidget *parent);
 // Writes `entries` as the playlist `title` into the program folder's List
 // folder and says how it went.
 void writePlaylist(QWidget *parent, const QString &programFolder, const QString &title, const QStringList &entries);
+
+// "导出 M3U": writes `entries` as the playlist `title`.m3u8 into the program
+// folder's List folder and says how it went.
+void exportM3u(QWidget *parent, const QString &programFolder, const QString &title, const QStringList &entries);
+
+// "从收藏夹删除": asks whether to remove the kept hits `hits`, removes them
+// and says so when that failed. True when the file changed.
+bool removeFavourites(QWidget *parent, const QString &programFolder, const QList<favourites::KeptHit> &hits);
+
+// "导出收藏夹" and "导入收藏夹": copy the kept hits to or from a file the user
+// picks and say how it went. importFavourites is true when hits were added.
+void exportFavourites(QWidget *parent, const QString &programFolder);
+bool importFavourites(QWidget *parent, const QString &programFolder);
 
 } // namespace libraryflows

@@ -54,16 +54,17 @@ PlayFlows::PlayFlows(FrmMain *window)
 
     QListWidget *list1 = window->list1();
     list1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(addAction(list1, "actionOpenInBrowser", u"在浏览器中打开"_s, QKeySequence(Qt::Key_Return)),
+    connect(addAction(list1, "actionOpenInBrowser", u"在浏览器中打开"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)),
             &QAction::triggered, this, &PlayFlows::openInBrowser);
     connect(addAction(list1, "actionCopyAll1", u"复制全部地址"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
             &QAction::triggered, this, [this] { copyAll(m_window->list1()); });
 
     QListWidget *list2 = window->list2();
     list2->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(addAction(list2, "actionPlay", u"播放"_s, QKeySequence(Qt::Key_Return)), &QAction::triggered, this,
-            &PlayFlows::play);
-    connect(addAction(list2, "actionPlayFromHere", u"从此集开始播放"_s, QKeySequence(Qt::SHIFT | Qt::Key_Return)),
+    connect(addAction(list2, "actionPlay", u"播放"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)), &QAction::triggered,
+            this, &PlayFlows::play);
+    connect(addAction(list2, "actionPlayFromHere", u"从此集开始播放"_s,
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)),
             &QAction::triggered, this, &PlayFlows::playFromHere);
     connect(addAction(list2, "actionCopyAll2", u"复制全部地址"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
             &QAction::triggered, this, [this] { copyAll(m_window->list2()); });

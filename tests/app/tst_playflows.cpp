@@ -431,7 +431,7 @@ void TestPlayFlows::keysReachActions()
     m_window->showDetailPage();
     fillList2(0);
     m_window->list2()->setFocus();
-    QTest::keyClick(m_window->list2(), Qt::Key_Return);
+    QTest::keyClick(m_window->list2(), Qt::Key_Return, Qt::ControlModifier);
     QTRY_VERIFY(player.hasRun());
     QCOMPARE(player.arguments(), QStringList{u"https://v.example/1.m3u8"_s});
 }

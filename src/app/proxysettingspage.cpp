@@ -87,10 +87,10 @@ ProxySettingsPage::ProxySettingsPage(const QString &settingsFile, QWidget *paren
     connect(m_port, &QLineEdit::returnPressed, this, &ProxySettingsPage::apply);
 
     const QSettings settings(m_file, QSettings::IniFormat);
-    show(net::readProxySetting(settings));
+    showSetting(net::readProxySetting(settings));
 }
 
-void ProxySettingsPage::show(const net::ProxySetting &setting)
+void ProxySettingsPage::showSetting(const net::ProxySetting &setting)
 {
     m_kinds->button(int(setting.kind))->setChecked(true);
     m_host->setText(setting.host);

@@ -38,7 +38,7 @@ public Q_SLOTS:
     bool apply();
 
 private:
-    void show(const net::ProxySetting &setting);
+    void showSetting(const net::ProxySetting &setting);
     void updateFields();
 
     QString m_file;

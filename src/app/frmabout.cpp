@@ -23,7 +23,7 @@ namespace {
 constexpr Placement kLayout[] = {
     {"FrmAbout", {0, 0, 6330, 4680}},     {"Label1", {480, 120, 1995, 285}},        {"Label2", {3840, 120, 1995, 285}},
     {"Image1", {240, 600, 2610, 2865}},   {"Image2", {3600, 600, 2610, 2865}},      {"Label3", {360, 3720, 5580, 180}},
-    {"Command1", {4920, 4200, 975, 375}}, {"dataLocation", {360, 4290, 4440, 195}},
+    {"Command1", {4920, 4200, 975, 375}}, {"dataLocation", {360, 4275, 4440, 210}},
 };
 
 QPointer<FrmAbout> g_about;

@@ -177,6 +177,9 @@ void TestProxySettingsPage::fileThatCannotBeWrittenIsSaid()
     const QString status = control<QLabel>(page, u"proxyStatus"_s)->text();
     QVERIFY(status.contains(u"无法保存"_s));
     QVERIFY(status.contains(u"/proc/self/morlavi.ini"_s));
+    // Nothing shows as kept.
+    const ProxySettingsPage again(ProxySettingsPage::settingsFile(u"/proc/self"_s));
+    QVERIFY(control<QRadioButton>(again, u"proxySystem"_s)->isChecked());
 }
 
 void TestProxySettingsPage::keyboardOnly()

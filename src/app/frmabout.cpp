@@ -6,9 +6,11 @@
 #include "look.h"
 #include "picturebox.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -19,19 +21,28 @@ namespace {
 
 // The window as drawn, in twips; the first line is its inner area.
 constexpr Placement kLayout[] = {
-    {"FrmAbout", {0, 0, 6330, 4680}},     {"Label1", {480, 120, 1995, 285}},   {"Label2", {3840, 120, 1995, 285}},
-    {"Image1", {240, 600, 2610, 2865}},   {"Image2", {3600, 600, 2610, 2865}}, {"Label3", {360, 3720, 5580, 180}},
-    {"Command1", {4920, 4200, 975, 375}},
+    {"FrmAbout", {0, 0, 6330, 4680}},     {"Label1", {480, 120, 1995, 285}},        {"Label2", {3840, 120, 1995, 285}},
+    {"Image1", {240, 600, 2610, 2865}},   {"Image2", {3600, 600, 2610, 2865}},      {"Label3", {360, 3720, 5580, 180}},
+    {"Command1", {4920, 4200, 975, 375}}, {"dataLocation", {360, 4275, 4440, 210}},
 };
 
 QPointer<FrmAbout> g_about;
+QString g_dataFolder;
 
 PictureBox *picture(const char *name, const QString &resource, QWidget *parent)
 {
     auto *box = new PictureBox(parent);
     box->setObjectName(QString::fromLatin1(name));
+    // On a screen with more than one pixel per point, the picture drawn at
+    // twice the size, so it stays sharp.
+    const bool sharp = parent->devicePixelRatioF() > 1.0;
+    QString path = resource;
+    if (sharp)
+        path.insert(path.lastIndexOf(u'.'), u"@2x"_s);
     // The same limits as every other picture the program shows.
-    box->setPicture(pictures::loadPictureFile(resource).value_or(QImage()));
+    QImage image = pictures::loadPictureFile(path).value_or(QImage());
+    image.setDevicePixelRatio(sharp ? 2.0 : 1.0);
+    box->setPicture(image);
     return box;
 }
 
@@ -53,6 +64,11 @@ FrmAbout *FrmAbout::showAbout()
 FrmAbout *FrmAbout::instance()
 {
     return g_about;
+}
+
+void FrmAbout::setDataFolder(const QString &folder)
+{
+    g_dataFolder = QDir::toNativeSeparators(folder);
 }
 
 FrmAbout::FrmAbout()
@@ -81,8 +97,18 @@ FrmAbout::FrmAbout()
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 
+    auto *location = new QLabel(this);
+    location->setObjectName(u"dataLocation"_s);
+    location->setTextFormat(Qt::PlainText);
+
     applyLayout(this, kLayout);
     look::fitLabels(this);
+
+    // A long path is shortened in its middle to the label's width; the tip
+    // shows it whole.
+    const QString text = u"数据位置: "_s + (g_dataFolder.isEmpty() ? u"（无法写入）"_s : g_dataFolder);
+    location->setText(location->fontMetrics().elidedText(text, Qt::ElideMiddle, location->width()));
+    location->setToolTip(text);
 }
 
 FrmAbout::~FrmAbout() = default;

@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "autosizelabel.h"
+#include "enterkey.h"
 #include "frmabout.h"
 #include "frmmainlayout.h"
 #include "libraryflows.h"
@@ -112,13 +113,15 @@ void FrmMain::buildSearchPage()
     connect(m_searchButton, &QPushButton::clicked, this, &FrmMain::search);
     connect(m_favouritesButton, &QPushButton::clicked, this, &FrmMain::showFavourites);
     connect(m_aboutButton, &QPushButton::clicked, this, [] { FrmAbout::showAbout(); });
-    connect(m_resultList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+    const auto openSelected = [this](const QModelIndex &index) {
         const QModelIndexList selected = m_resultList->selectionModel()->selectedRows();
         if (!selected.isEmpty())
             openHit(selected.first().row());
         else if (index.isValid())
             openHit(index.row());
-    });
+    };
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, openSelected);
+    enterkey::actOnEnter(m_resultList, [this, openSelected] { openSelected(m_resultList->currentIndex()); });
     connect(m_hintLabel, &AutoSizeLabel::doubleClicked, this, &FrmMain::copyUpdateAddress);
 }
 
@@ -164,6 +167,8 @@ void FrmMain::buildDetailPage()
     connect(m_backButton, &QPushButton::clicked, this, &FrmMain::showSearchPage);
     connect(m_webSources, &QListWidget::itemDoubleClicked, this, [this] { copyPlayEntry(m_webSources); });
     connect(m_playerSources, &QListWidget::itemDoubleClicked, this, [this] { copyPlayEntry(m_playerSources); });
+    enterkey::actOnEnter(m_webSources, [this] { copyPlayEntry(m_webSources); });
+    enterkey::actOnEnter(m_playerSources, [this] { copyPlayEntry(m_playerSources); });
 }
 
 void FrmMain::chainTabOrder()

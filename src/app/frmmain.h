@@ -40,7 +40,8 @@ public:
     // The window's caption, with the program's own version.
     static QString caption();
 
-    // `programFolder` is the folder of the executable: start-up writes its
+    // `programFolder` is the folder the program keeps its files in (the
+    // executable's own, or the user's data folder): start-up writes its
     // files there.
     explicit FrmMain(const QString &programFolder, QWidget *parent = nullptr);
     ~FrmMain() override;

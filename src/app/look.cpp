@@ -124,7 +124,11 @@ QListWidget *playEntryList(const char *name, QWidget *parent)
 QIcon programIcon()
 {
     initLibraryResources();
-    return QIcon(QPixmap::fromImage(rawPicture(u":/images/morlavi.argb32"_s)));
+    QIcon icon(QPixmap::fromImage(rawPicture(u":/images/morlavi.argb32"_s)));
+    QPixmap sharp = QPixmap::fromImage(rawPicture(u":/images/morlavi@2x.argb32"_s));
+    sharp.setDevicePixelRatio(2.0);
+    icon.addPixmap(sharp);
+    return icon;
 }
 
 void initResources()

@@ -5,6 +5,7 @@
 #include "frmmain.h"
 #include "libraryflows.h"
 #include "msgbox.h"
+#include "proxysettingspage.h"
 #include "resultmodel.h"
 #include "settingswindow.h"
 
@@ -176,6 +177,8 @@ SettingsWindow *PlayFlows::openSettings()
     }
     m_settings = new SettingsWindow(settingsPath(), player(), m_settingsNotice, m_window);
     m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    auto *proxyPage = new ProxySettingsPage(settingsPath());
+    m_settings->addPage(proxyPage, u"代理"_s, [proxyPage] { return proxyPage->apply(); });
     connect(m_settings, &SettingsWindow::playerSaved, this, [this](const PlayerSettings &saved) {
         m_player = saved;
         m_settingsNotice.clear(); // the file is whole again

@@ -122,11 +122,18 @@ void TestFrmMain::window()
     const Qt::WindowFlags flags = m_window->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    // The icon is the program's picture, kept decoded pixel for pixel.
-    const QImage picture = QImage(u":/images/morlavi.png"_s).convertToFormat(QImage::Format_ARGB32);
-    QVERIFY(!picture.isNull());
-    QCOMPARE(look::rawPicture(u":/images/morlavi.argb32"_s), picture);
-    QCOMPARE(m_window->windowIcon().availableSizes(), QList<QSize>{picture.size()});
+    // The icon is the program's picture and its twice-as-large form, kept
+    // decoded pixel for pixel.
+    QList<QSize> sizes;
+    for (const QString &name : {u"morlavi"_s, u"morlavi@2x"_s}) {
+        const QImage picture = QImage(u":/images/"_s + name + u".png"_s).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!picture.isNull());
+        QImage raw = look::rawPicture(u":/images/"_s + name + u".argb32"_s);
+        raw.setDevicePixelRatio(picture.devicePixelRatio()); // the PNG's is taken from its name
+        QCOMPARE(raw, picture);
+        sizes.append(picture.size());
+    }
+    QCOMPARE(m_window->windowIcon().availableSizes(), sizes);
     QCOMPARE(m_window->font().family(), u"宋体"_s);
     // First shown at the centre of the screen.
     const QPoint centre = m_window->screen()->availableGeometry().center();

@@ -1,5 +1,8 @@
+#include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "fakemsgbox.h"
+#include "net/proxysetting.h"
 #include "testserver.h"
 
 #include "filebytes.h"
@@ -7,7 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -45,6 +52,10 @@ private Q_SLOTS:
     void loadShowsSearchPageWithFocusOnSearch();
     void foreignKitIsNeverLoaded_data();
     void foreignKitIsNeverLoaded();
+    void programFolderThatCannotBeWrittenKeepsNothingThere();
+    void noFolderAtAllIsSaidAndTheProgramRuns();
+    void proxySettingIsAppliedAtStart_data();
+    void proxySettingIsAppliedAtStart();
 
 private:
     // Runs the Load event in `folder` and waits for the notice check.
@@ -82,6 +93,9 @@ void TestStartup::init()
 void TestStartup::cleanup()
 {
     delete m_window.data();
+    delete FrmAbout::instance();
+    net::applyProxySetting({});
+    qunsetenv("XDG_DATA_HOME");
     delete m_boxes;
     m_boxes = nullptr;
 }
@@ -313,6 +327,104 @@ void TestStartup::foreignKitIsNeverLoaded()
         else
             QVERIFY(QFileInfo(library).isDir());
     }
+}
+
+// /proc/self is a folder nobody can make files in, not even root.
+const QString kUnwritableProgramFolder = u"/proc/self"_s;
+
+void TestStartup::programFolderThatCannotBeWrittenKeepsNothingThere()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(u"Morlavi"_s);
+    const QString folder = prepareDataFolder(kUnwritableProgramFolder);
+    QCoreApplication::setApplicationName(name);
+    const QString dataFolder = home.filePath(u"Morlavi"_s);
+    QCOMPARE(folder, dataFolder);
+    QVERIFY(m_boxes->shown.isEmpty());
+    const QStringList before = QDir(kUnwritableProgramFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    start(folder);
+    QCOMPARE(m_window->programFolder().path(), dataFolder);
+    for (const QString &entry : {u"List"_s, u"SkinH.dll"_s, u"Skin.she"_s})
+        QVERIFY2(QFileInfo::exists(dataFolder + u'/' + entry), qPrintable(entry));
+
+    // A favourite and a playlist.
+    m_window->onEngineRows(0, {{u"流浪地球"_s, u"电影"_s, u"2024-01-01"_s, QString()}});
+    m_window->openHit(0);
+    m_window->findChild<QPushButton *>(u"Command1_0"_s)->click();
+    m_window->list2()->addItems({u"第01集$https://m3u8.example/1/index.m3u8"_s});
+    m_window->findChild<QPushButton *>(u"Command1_1"_s)->click();
+    QCOMPARE(m_boxes->shown.size(), 3);
+    QVERIFY(fileBytes(dataFolder + u"/histoy.dat"_s).contains(u"流浪地球"_s.toUtf8()));
+    QVERIFY(QFileInfo::exists(dataFolder + u"/List/流浪地球.dpl"_s));
+
+    QCOMPARE(QDir(kUnwritableProgramFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo::exists(kUnwritableProgramFolder + u"/histoy.dat"_s));
+    QVERIFY(!QFileInfo::exists(kUnwritableProgramFolder + u"/List"_s));
+
+    // The about window tells where the files are.
+    const auto *location = FrmAbout::showAbout()->findChild<QLabel *>(u"dataLocation"_s);
+    QVERIFY(location);
+    QCOMPARE(location->toolTip(), u"数据位置: "_s + QDir::toNativeSeparators(dataFolder));
+}
+
+void TestStartup::noFolderAtAllIsSaidAndTheProgramRuns()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    // The user's data folder would lie under a file: it cannot be made.
+    QVERIFY(writeFile(home.filePath(u"data"_s), kMine));
+    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+
+    const QString folder = prepareDataFolder(kUnwritableProgramFolder);
+    QCOMPARE(folder, kUnwritableProgramFolder);
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QCOMPARE(m_boxes->shown.at(0).icon, MsgBox::Icon::Warning);
+    QVERIFY(m_boxes->shown.at(0).text.contains(u"无法保存"_s));
+    QCOMPARE(net::appliedProxySetting(), net::ProxySetting());
+
+    start(folder);
+    QVERIFY(m_window->isVisible());
+    const auto *location = FrmAbout::showAbout()->findChild<QLabel *>(u"dataLocation"_s);
+    QCOMPARE(location->text(), u"数据位置: （无法写入）"_s);
+}
+
+void TestStartup::proxySettingIsAppliedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    using Kind = net::ProxySetting::Kind;
+    QTest::newRow("socks5") << QByteArray("[proxy]\ntype=socks5\nhost=127.0.0.1\nport=1080\n") << int(Kind::Socks5)
+                            << u"127.0.0.1"_s << 1080;
+    QTest::newRow("none") << QByteArray("[proxy]\ntype=none\n") << int(Kind::None) << QString() << 0;
+    QTest::newRow("no settings file") << QByteArray() << int(Kind::System) << QString() << 0;
+}
+
+void TestStartup::proxySettingIsAppliedAtStart()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, kind);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Something else applied before: start-up replaces it.
+    net::applyProxySetting({net::ProxySetting::Kind::Http, u"10.0.0.1"_s, 3128});
+    if (!ini.isEmpty())
+        QVERIFY(writeFile(dir.filePath(u"morlavi.ini"_s), ini));
+
+    QCOMPARE(prepareDataFolder(dir.path()), QDir::cleanPath(dir.path()));
+    const net::ProxySetting applied = net::appliedProxySetting();
+    QCOMPARE(int(applied.kind), kind);
+    QCOMPARE(applied.host, host);
+    QCOMPARE(int(applied.port), port);
 }
 
 QTEST_MAIN(TestStartup)

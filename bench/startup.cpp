@@ -11,7 +11,8 @@
 // files before the window shows. An untimed start of each window first
 // brings the libraries into the page cache.
 //
-// The windows are started by morlavi-bench-window, offscreen, one after the
+// The windows are started by morlavi-bench-window, on the platform
+// QT_QPA_PLATFORM names (offscreen where it names none), one after the
 // other, kRuns times; each figure is the median of the per-run ratios.
 
 #include "benchkit.h"
@@ -25,7 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 1.2;
 constexpr int kGiveUpMs = 60'000;
 
 // Milliseconds from starting the helper to its "painted" line.

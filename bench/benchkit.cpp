@@ -155,10 +155,17 @@ void report(const char *name, const QString &figure, const QString &goal, bool o
     QTextStream(stdout) << name << ' ' << figure << " goal" << goal << ' ' << (ok ? "ok" : "short") << Qt::endl;
 }
 
+void choosePlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 QProcessEnvironment childEnvironment(const QString &proxy)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const char *name : {"http_proxy", "HTTP_PROXY"})
         env.insert(QString::fromLatin1(name), proxy);
     for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})

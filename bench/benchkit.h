@@ -71,8 +71,14 @@ QString closedAddress();
 // One line of a benchmark: its name, the figure, the goal, "ok" or "short".
 void report(const char *name, const QString &figure, const QString &goal, bool ok);
 
-// The environment of a window helper process: drawn offscreen, every http
-// request sent to `proxy`, no other proxy setting left over.
+// The windows are drawn on the platform QT_QPA_PLATFORM names (scripts/bench.sh
+// runs every window benchmark offscreen and on an X server); offscreen where
+// it names none. Call before the application is made.
+void choosePlatform();
+
+// The environment of a window helper process: drawn on the platform chosen
+// as above, every http request sent to `proxy`, no other proxy setting left
+// over.
 QProcessEnvironment childEnvironment(const QString &proxy);
 
 } // namespace bench

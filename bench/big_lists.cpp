@@ -8,7 +8,9 @@
 // engine. Parsing is parseResultPage on the four decoded pages. Both are
 // timed as processor time of the window's thread, one after the other in
 // each of kRuns runs after an untimed one; the figure is the median of the
-// per-run ratios. The window is offscreen and the notice server unreachable.
+// per-run ratios. The window is drawn on the platform
+// QT_QPA_PLATFORM names (offscreen where it names none) and the notice
+// server is unreachable.
 
 #include "benchkit.h"
 
@@ -91,7 +93,7 @@ void clearList(FrmMain *window, PaintCounter &counter)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::choosePlatform();
     qputenv("http_proxy", bench::closedAddress().toUtf8());
     setUpProcess();
     QApplication app(argc, argv);

@@ -5,7 +5,8 @@
 // window (one QWidget of the same size holding one label with a Chinese
 // text) after its first paint. The figures are how much more the main
 // window holds, from the medians of kRuns starts of each, one after the
-// other, offscreen. The engines are played by a loopback server in this
+// other, on the platform QT_QPA_PLATFORM names (offscreen where it names
+// none). The engines are played by a loopback server in this
 // process; morlavi-bench-window reads its own memory.
 
 #include "benchkit.h"
@@ -19,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr double kGoalMb = 25;
+constexpr double kGoalMb = 15;
 constexpr int kGiveUpMs = 120'000;
 
 struct Readings

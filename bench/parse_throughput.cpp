@@ -27,7 +27,7 @@ constexpr qsizetype kPageBytes = 5 * 1024 * 1024;
 constexpr int kItems = int(kMaxRowsPerAnswer);
 constexpr int kRuns = 5;
 constexpr int kRepetitions = 5;
-constexpr double kGoal = 4.0;
+constexpr double kGoal = 3.0;
 // Looked for in the baseline scan; no page below holds it.
 constexpr QStringView kAbsentMarker = u"xing_vb9\">";
 // Where results go that nobody reads, so that the work is not left out.

@@ -12,7 +12,8 @@
 // lists of play entries have been laid out to their ends. The first search
 // and opening are untimed (they warm up fonts and threads); then kRuns of
 // each, alternating with idle spans, and each figure is a median. The window
-// is offscreen; the engines are played by a loopback server on a thread of
+// is drawn on the platform QT_QPA_PLATFORM names (offscreen where it names
+// none); the engines are played by a loopback server on a thread of
 // its own, so that sending megabytes does not count as the window's work.
 
 #include "benchkit.h"
@@ -230,7 +231,7 @@ void reportGap(const char *name, const std::vector<double> &busy, const std::vec
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::choosePlatform();
     setUpProcess();
     QApplication app(argc, argv);
     const bench::ServerThread server(bench::bigSiteHandler());

@@ -11,7 +11,8 @@
 // files before the window shows. An untimed start of each window first
 // brings the libraries into the page cache.
 //
-// The windows are started by morlavi-bench-window, offscreen, one after the
+// The windows are started by morlavi-bench-window, on the platform
+// QT_QPA_PLATFORM names (offscreen where it names none), one after the
 // other, kRuns times; each figure is the median of the per-run ratios.
 
 #include "benchkit.h"
@@ -25,7 +26,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr double kGoal = 1.5;
+// Everyday starts are held to the closer goal; the very first start also
+// writes the program folder's entries.
+constexpr double kGoal = 1.2;
+constexpr double kFirstGoal = 1.5;
 constexpr int kGiveUpMs = 60'000;
 
 // Milliseconds from starting the helper to its "painted" line.
@@ -53,7 +57,7 @@ double startToPaint(const QProcessEnvironment &env, const QStringList &args)
     return paintedMs;
 }
 
-void report(const char *name, const std::vector<double> &ratios, const std::vector<double> &morlavi,
+void report(const char *name, double goal, const std::vector<double> &ratios, const std::vector<double> &morlavi,
             const std::vector<double> &bare)
 {
     const double ratio = bench::median(ratios);
@@ -61,7 +65,7 @@ void report(const char *name, const std::vector<double> &ratios, const std::vect
                   u"%1 (morlavi %2ms bare %3ms)"_s.arg(ratio, 0, 'f', 2)
                       .arg(bench::median(morlavi), 0, 'f', 0)
                       .arg(bench::median(bare), 0, 'f', 0),
-                  u"<=%1"_s.arg(kGoal, 0, 'f', 2), ratio <= kGoal);
+                  u"<=%1"_s.arg(goal, 0, 'f', 2), ratio <= goal);
 }
 
 } // namespace
@@ -89,7 +93,7 @@ int main(int argc, char **argv)
         laterRatios.push_back(later.back() / bare.back());
         firstRatios.push_back(first.back() / bare.back());
     }
-    report("startup", laterRatios, later, bare);
-    report("startup_first", firstRatios, first, bare);
+    report("startup", kGoal, laterRatios, later, bare);
+    report("startup_first", kFirstGoal, firstRatios, first, bare);
     return 0;
 }

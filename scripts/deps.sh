@@ -11,6 +11,8 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth xdotool xclip x11-utils imagemagick clang libclang-rt-14-dev python3
     desktop-file-utils appstream dpkg-dev file clang-format git)
+elif [[ "${1:-}" == "--bench" ]]; then
+  packages+=(xvfb xauth) # the window benchmarks also run on an X server
 fi
 
 missing=()

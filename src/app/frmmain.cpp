@@ -120,7 +120,7 @@ void FrmMain::buildSearchPage()
     m_sourcesButton = look::button("sourcesButton", u"资源站"_s, m_searchPage);
     // Outside the page's Tab cycle, which stays as it was.
     m_sourcesButton->setFocusPolicy(Qt::ClickFocus);
-    connect(m_sourcesButton, &QPushButton::clicked, this, [this] { SourcesWindow::showFor(m_sourceBook); });
+    connect(m_sourcesButton, &QPushButton::clicked, this, [this] { SourcesWindow::showFor(m_sourceBook, this); });
 
     connect(m_searchButton, &QPushButton::clicked, this, &FrmMain::search);
     connect(m_favouritesButton, &QPushButton::clicked, this, &FrmMain::showFavourites);

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -106,6 +107,8 @@ SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
     layout->addLayout(top, 1);
     layout->addWidget(m_message);
     resize(860, 420);
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!m_filling && item->column() == EnabledColumn)
@@ -141,10 +144,15 @@ SourcesWindow::~SourcesWindow()
         m_download->cancel();
 }
 
-SourcesWindow *SourcesWindow::showFor(SourceBook *book)
+SourcesWindow *SourcesWindow::showFor(SourceBook *book, QWidget *over)
 {
-    if (!g_window)
-        g_window = new SourcesWindow(book);
+    if (!g_window) {
+        // A window of its own, owned by `over`: it goes with the main
+        // window, and with the book that lives as long as that one.
+        g_window = new SourcesWindow(book, over);
+        if (over)
+            g_window->move(over->frameGeometry().center() - g_window->rect().center());
+    }
     g_window->show();
     g_window->raise();
     g_window->activateWindow();
@@ -189,7 +197,7 @@ void SourcesWindow::refresh()
         m_table->setItem(row, EnabledColumn, enabled);
         QString name = source.name;
         if (sources::isBuiltIn(source))
-            name += u"（内置）"_s;
+            name += u" (内置)"_s;
         const QString texts[] = {name, typeCaption(source), source.api};
         for (int column = NameColumn; column <= AddressColumn; ++column) {
             auto *item = new QTableWidgetItem(texts[column - NameColumn]);
@@ -331,7 +339,7 @@ void SourcesWindow::removeSource()
         setCurrentSource(qMin(index, int(list.size()) - 1));
 }
 
-void SourcesWindow::move(int by)
+void SourcesWindow::moveSelected(int by)
 {
     const int index = currentSource();
     QList<Source> list = m_book->sources();
@@ -345,12 +353,12 @@ void SourcesWindow::move(int by)
 
 void SourcesWindow::moveUp()
 {
-    move(-1);
+    moveSelected(-1);
 }
 
 void SourcesWindow::moveDown()
 {
-    move(1);
+    moveSelected(1);
 }
 
 void SourcesWindow::setSourceEnabled(int index, bool enabled)

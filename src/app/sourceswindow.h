@@ -33,9 +33,9 @@ public:
     explicit SourcesWindow(SourceBook *book, QWidget *parent = nullptr);
     ~SourcesWindow() override;
 
-    // The one window of `book`, made at the first call and shown again at
-    // every later one.
-    static SourcesWindow *showFor(SourceBook *book);
+    // The one window of `book`, made at the first call (centred over
+    // `over`) and shown again at every later one.
+    static SourcesWindow *showFor(SourceBook *book, QWidget *over = nullptr);
 
     QTableWidget *table() const { return m_table; }
     // The summary of the last import, check or export ("sourcesMessage").
@@ -67,7 +67,7 @@ Q_SIGNALS:
 private:
     bool save(const QList<sources::Source> &list);
     void refresh();
-    void move(int by);
+    void moveSelected(int by);
     void setMessage(const QString &text);
     QString uniqueKey(const QList<sources::Source> &list) const;
     QString problemOf(const sources::Source &source, const QList<sources::Source> &others) const;

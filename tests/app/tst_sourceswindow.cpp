@@ -2,6 +2,7 @@
 // window's editing, import, check and export, and sorting the result list.
 #include "app/frmmain.h"
 #include "app/resultmodel.h"
+#include "app/searchprogress.h"
 #include "app/sourcebook.h"
 #include "app/sourcedialogs.h"
 #include "app/sourceswindow.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -100,6 +103,8 @@ private Q_SLOTS:
     void checkAndDisableFailed();
     void exportOwnFormat();
     void headerClickSorts();
+    void progressPerSource();
+    void detailPageSaysTruncated();
 
 private:
     TestServer m_server;
@@ -118,6 +123,14 @@ void TestSourcesWindow::initTestCase()
             return TestResponse::html(R"({"code":1,"page":1,"pagecount":1,"list":[]})");
         if (request.host == u"closed.example"_s)
             return TestResponse::html("closed");
+        if (request.host == u"big.example"_s) {
+            // ids=1: one entry over the cap of a play source; ids=2: one entry.
+            QByteArray group = "e$http://a/0";
+            for (int i = 1; request.path.contains("ids=1") && i <= 50000; ++i)
+                group += "#e$http://a/" + QByteArray::number(i);
+            return TestResponse::html(R"({"list":[{"vod_name":"大","vod_play_from":"a","vod_play_url":")" + group
+                                      + "\"}]}");
+        }
         return TestResponse::html("<html>404</html>", 404);
     });
 }
@@ -388,6 +401,50 @@ void TestSourcesWindow::headerClickSorts()
     model->setEngineRows(0, rows);
     QCOMPARE(categories(), (QStringList{u"b"_s, u"c"_s, u"a"_s}));
     QVERIFY(!header->isSortIndicatorShown());
+}
+
+// N of "n/N" counts the sources asked; the tooltip says how each fared,
+// and a source that was cut short marks the count.
+void TestSourcesWindow::progressPerSource()
+{
+    QWidget page;
+    SearchProgress progress(4, &page);
+    auto *text = progress.findChild<QLabel *>(u"searchProgressText"_s);
+    QVERIFY(text);
+    progress.restart(0, {u"甲"_s, QString(), u"乙"_s});
+    QCOMPARE(text->text(), u"引擎 0/2，结果 0 条"_s);
+    QCOMPARE(text->toolTip(), u"甲：等待中\n乙：等待中"_s);
+    progress.markAnswered(2, 10000);
+    progress.setSourceStatus(2, {sources::SourceState::Answered, 10000, 12}, true);
+    progress.markAnswered(0, 10000);
+    progress.setSourceStatus(0, {sources::SourceState::TimedOut, 0, 30000}, false);
+    QCOMPARE(text->text(), u"引擎 2/2，结果 10000 条（已截断）"_s);
+    QCOMPARE(text->toolTip(), u"甲：超时\n乙：10000 个结果，12 ms"_s);
+    progress.restart(0, {u"甲"_s});
+    QCOMPARE(text->text(), u"引擎 0/1，结果 0 条"_s);
+}
+
+// A play source cut at its cap says so under the play lists, and only then.
+void TestSourcesWindow::detailPageSaysTruncated()
+{
+    QTemporaryDir folder;
+    FakeMessageBoxes boxes;
+    std::unique_ptr<FrmMain> window(loadedWindow(folder.path()));
+    QVERIFY(window);
+    auto *label = window->findChild<QWidget *>(u"truncatedLabel"_s);
+    QVERIFY(label);
+    window->resultModel()->setRows(
+        {{u"大"_s, {}, {}, u"http://big.example/api.php/provide/vod/?ac=videolist&ids=1"_s},
+         {u"小"_s, {}, {}, u"http://big.example/api.php/provide/vod/?ac=videolist&ids=2"_s}});
+    window->openHit(0);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isDetailPageShown(), 20'000);
+    QCOMPARE(window->list1()->count(), int(kMaxEntriesPerSource));
+    QVERIFY(label->isVisible());
+    window->showSearchPage();
+    window->openHit(1);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isDetailPageShown(), 20'000);
+    QTRY_COMPARE(window->list1()->count(), 1);
+    QVERIFY(!label->isVisible());
 }
 
 QTEST_MAIN(TestSourcesWindow)

@@ -265,6 +265,7 @@ void FrmMain::search()
     for (const sources::Source &source : m_search->sources())
         names.append(source.enabled ? source.name : QString());
     m_searchProgress->restart(m_model->rowCount(), names);
+    m_sourcesButton->hide(); // the progress takes its place
     m_searchProgress->show();
     GlobalSearch(m_keywordBox->text());
 }
@@ -292,6 +293,7 @@ void FrmMain::onSearchFinished()
     const QString status = m_searchProgress->statusText();
     m_sourcesButton->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
     m_searchProgress->hide();
+    m_sourcesButton->show();
 }
 
 bool FrmMain::isSearchProgressShown() const

@@ -13,8 +13,10 @@ constexpr Placement kLayout[] = {
     {"ListView1", {120, 660, 9855, 6915}},
     {"Label5", {120, 7680, 2970, 180}},
     {"searchProgress", {6360, 7635, 3615, 270}},
-    // In the free space of the foot row, between Label5 and searchProgress.
-    {"sourcesButton", {5040, 7620, 1215, 300}},
+    // At the right of the foot row, where searchProgress stands while a
+    // search runs (the button is hidden then); clear of Label5 however long
+    // its caption grows.
+    {"sourcesButton", {8760, 7620, 1215, 300}},
     // Detail page
     {"Frame3", {0, 0, 10095, 7935}},
     {"Image1", {240, 240, 2655, 3255}},

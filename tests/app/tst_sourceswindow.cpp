@@ -105,6 +105,7 @@ private Q_SLOTS:
     void headerClickSorts();
     void progressPerSource();
     void detailPageSaysTruncated();
+    void sourcesButtonCoversNothing();
 
 private:
     TestServer m_server;
@@ -445,6 +446,29 @@ void TestSourcesWindow::detailPageSaysTruncated()
     QTRY_VERIFY_WITH_TIMEOUT(window->isDetailPageShown(), 20'000);
     QTRY_COMPARE(window->list1()->count(), 1);
     QVERIFY(!label->isVisible());
+}
+
+// The button sits in free space of the search page and gives its place to
+// the progress while a search runs.
+void TestSourcesWindow::sourcesButtonCoversNothing()
+{
+    QTemporaryDir folder;
+    FakeMessageBoxes boxes;
+    std::unique_ptr<FrmMain> window(loadedWindow(folder.path()));
+    QVERIFY(window);
+    auto *button = window->findChild<QPushButton *>(u"sourcesButton"_s);
+    QVERIFY(button && button->isVisible());
+    QCOMPARE(button->text(), u"资源站"_s);
+    for (const char *name : {"Text1", "Command2", "Command3", "Command5", "ListView1", "Label5"}) {
+        auto *other = window->findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY2(other && !other->geometry().intersects(button->geometry()), name);
+    }
+    QTest::mouseClick(window->findChild<QPushButton *>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY(window->isSearchProgressShown());
+    QVERIFY(!button->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isSearchProgressShown(), 20'000);
+    QVERIFY(button->isVisible());
+    QVERIFY(button->toolTip().contains(u"资源站一："_s));
 }
 
 QTEST_MAIN(TestSourcesWindow)

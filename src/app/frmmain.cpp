@@ -13,6 +13,8 @@
 #include "resultmodel.h"
 #include "searchprogress.h"
 #include "skinkit.h"
+#include "sourcebook.h"
+#include "sourceswindow.h"
 
 #include "detail/hitopener.h"
 #include "detail/posterfetch.h"
@@ -21,6 +23,7 @@
 #include "search/searchdriver.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -68,10 +71,17 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     m_detailPage->hide();
     m_searchProgress->hide();
+    m_truncatedLabel->hide();
     m_searchButton->setFocus();
 
+    m_sourceBook = new SourceBook(programFolder, this);
     m_search = new SearchDriver(this);
     m_opener = new HitOpener(this);
+    connect(m_sourceBook, &SourceBook::changed, this, [this](const QList<sources::Source> &list) {
+        m_search->setSources(list);
+        m_opener->setSources(list);
+    });
+    connect(m_search, &SearchDriver::sourceFinished, m_searchProgress, &SearchProgress::setSourceStatus);
     m_posterFetch = new PosterFetch(this);
     m_noticeCheck = new NoticeCheck(this);
     connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
@@ -109,6 +119,11 @@ void FrmMain::buildSearchPage()
     m_hintLabel = look::blueLabel("Label5", QString::fromUtf16(copying::kHintCaption), m_searchPage);
 
     m_searchProgress = new SearchProgress(kEngineCount, m_searchPage);
+
+    m_sourcesButton = look::button("sourcesButton", u"资源站"_s, m_searchPage);
+    // Outside the page's Tab cycle, which stays as it was.
+    m_sourcesButton->setFocusPolicy(Qt::ClickFocus);
+    connect(m_sourcesButton, &QPushButton::clicked, this, [this] { SourcesWindow::showFor(m_sourceBook, this); });
 
     connect(m_searchButton, &QPushButton::clicked, this, &FrmMain::search);
     connect(m_favouritesButton, &QPushButton::clicked, this, &FrmMain::showFavourites);
@@ -153,6 +168,14 @@ void FrmMain::buildDetailPage()
     m_webSources = look::playEntryList("List1", m_detailPage);
     m_playerSourcesLabel = look::largeBlueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_detailPage);
     m_playerSources = look::playEntryList("List2", m_detailPage);
+    m_truncatedLabel = look::blueLabel("truncatedLabel",
+                                       u"条目过多，每个播放源只显示前 %1 条"_s.arg(kMaxEntriesPerSource), m_detailPage);
+    {
+        // Small enough for the strip under List2.
+        QFont font = m_truncatedLabel->font();
+        font.setPixelSize(10);
+        m_truncatedLabel->setFont(font);
+    }
 
     m_actionFrame = new QFrame(m_detailPage);
     m_actionFrame->setObjectName(u"Frame4"_s);
@@ -187,6 +210,10 @@ void FrmMain::load()
     centreOnScreen();
     show();
     setupResultList();
+    const QPointer<FrmMain> alive(this);
+    m_sourceBook->load(this);
+    if (!alive)
+        return;
     m_noticePending = true;
     QTimer::singleShot(kNoticeLatestMs, this, &FrmMain::startPendingNotice);
 }
@@ -242,7 +269,11 @@ void FrmMain::search()
 {
     m_model->clear();
     m_play->setFavouritesShown(false);
-    m_searchProgress->restart(m_model->rowCount());
+    QList<QString> names;
+    for (const sources::Source &source : m_search->sources())
+        names.append(source.enabled ? source.name : QString());
+    m_searchProgress->restart(m_model->rowCount(), names);
+    m_sourcesButton->hide(); // the progress takes its place
     m_searchProgress->show();
     GlobalSearch(m_keywordBox->text());
 }
@@ -266,7 +297,11 @@ void FrmMain::onEngineAnswered(int engine, int rowCount)
 
 void FrmMain::onSearchFinished()
 {
+    // After the search, the sources button tells how each source fared.
+    const QString status = m_searchProgress->statusText();
+    m_sourcesButton->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
     m_searchProgress->hide();
+    m_sourcesButton->show();
 }
 
 bool FrmMain::isSearchProgressShown() const
@@ -301,6 +336,7 @@ void FrmMain::applyDetailPage(const DetailPage &page)
     m_synopsisBox->setPlainText(page.synopsis);
     m_webSources->addItems(page.source1);
     m_playerSources->addItems(page.source2);
+    m_truncatedLabel->setVisible(page.truncated);
     showDetailPage();
 }
 

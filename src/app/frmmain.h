@@ -24,6 +24,7 @@ class QTableView;
 class ResultModel;
 class SearchProgress;
 class SearchDriver;
+class SourceBook;
 
 // The main window: the search page (Frame2) and the detail page (Frame3)
 // laid over each other, exactly one of them shown.
@@ -79,6 +80,8 @@ public:
     QListWidget *list1() const { return m_webSources; }
     QListWidget *list2() const { return m_playerSources; }
     QLineEdit *text3() const { return m_copyBox; }
+    // The list of sources the search asks and links are told by.
+    SourceBook *sourceBook() const { return m_sourceBook; }
 
     // The play, copy, M3U, favourites and settings actions of the lists.
     PlayFlows *playFlows() const { return m_play; }
@@ -150,6 +153,7 @@ private:
     QTableView *m_resultList = nullptr;
     AutoSizeLabel *m_hintLabel = nullptr;
     SearchProgress *m_searchProgress = nullptr;
+    QPushButton *m_sourcesButton = nullptr;
 
     QFrame *m_detailPage = nullptr;
     PictureBox *m_poster = nullptr;
@@ -160,6 +164,7 @@ private:
     QLineEdit *m_copyBox = nullptr;
     AutoSizeLabel *m_playerSourcesLabel = nullptr;
     QListWidget *m_playerSources = nullptr;
+    AutoSizeLabel *m_truncatedLabel = nullptr;
     QFrame *m_actionFrame = nullptr;
     QPushButton *m_addFavouriteButton = nullptr;
     QPushButton *m_playlistButton = nullptr;
@@ -167,6 +172,7 @@ private:
 
     bool m_noticePending = false; // load() ran; CheckNotice waits for the first paint
 
+    SourceBook *m_sourceBook = nullptr;
     SearchDriver *m_search = nullptr;
     HitOpener *m_opener = nullptr;
     PosterFetch *m_posterFetch = nullptr;

@@ -13,6 +13,10 @@ constexpr Placement kLayout[] = {
     {"ListView1", {120, 660, 9855, 6915}},
     {"Label5", {120, 7680, 2970, 180}},
     {"searchProgress", {6360, 7635, 3615, 270}},
+    // At the right of the foot row, where searchProgress stands while a
+    // search runs (the button is hidden then); clear of Label5 however long
+    // its caption grows.
+    {"sourcesButton", {8760, 7620, 1215, 300}},
     // Detail page
     {"Frame3", {0, 0, 10095, 7935}},
     {"Image1", {240, 240, 2655, 3255}},
@@ -23,6 +27,8 @@ constexpr Placement kLayout[] = {
     {"Text3", {3960, 4560, 2655, 375}},
     {"Label4_1", {240, 5880, 3885, 210}},
     {"List2", {240, 6120, 7575, 1650}},
+    // Under the play lists, in the frame's last free strip.
+    {"truncatedLabel", {240, 7770, 7575, 165}},
     {"Frame4", {7920, 3840, 2055, 3975}},
     {"Command1_0", {120, 240, 1815, 495}},
     {"Command1_1", {120, 840, 1815, 495}},

@@ -32,10 +32,33 @@ QTableView *make(QWidget *parent)
     return view;
 }
 
+void enableSorting(QTableView *view, ResultModel *model)
+{
+    QHeaderView *columns = view->horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(false);
+    QObject::connect(columns, &QHeaderView::sectionClicked, view, [columns, model](int section) {
+        const Qt::SortOrder order = model->sortColumn() == section && model->sortOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        model->sort(section, order);
+        columns->setSortIndicator(section, order);
+        columns->setSortIndicatorShown(true);
+    });
+    // Back in list order (a new search, the favourites): no indicator.
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [columns, model] {
+        if (model->sortColumn() < 0)
+            columns->setSortIndicatorShown(false);
+    });
+}
+
 void setUp(QTableView *view, QAbstractItemModel *model)
 {
-    if (view->model() != model)
+    if (view->model() != model) {
         view->setModel(model);
+        if (auto *results = qobject_cast<ResultModel *>(model))
+            enableSorting(view, results);
+    }
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setShowGrid(true);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

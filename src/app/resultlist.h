@@ -14,7 +14,8 @@ QTableView *make(QWidget *parent);
 
 // Start-up's set-up of the list as a report view of the result columns:
 // whole rows selected, grid lines drawn, no editing in place, the columns at
-// their widths (a column of width 0 hidden).
+// their widths (a column of width 0 hidden). For a ResultModel, a click on
+// a column header sorts by that column, a second click reverses the order.
 void setUp(QTableView *view, QAbstractItemModel *model);
 
 } // namespace resultlist

@@ -61,12 +61,70 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
 
 void ResultModel::clear()
 {
-    if (m_rows.isEmpty() && m_groupSizes.isEmpty())
+    if (m_rows.isEmpty() && m_groupSizes.isEmpty() && m_sortColumn < 0)
         return;
     beginResetModel();
     m_rows.clear();
+    m_listRows.clear();
     m_groupSizes.clear();
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
     endResetModel();
+}
+
+void ResultModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<ResultRow> old = m_rows;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    applySort();
+    // Persistent indexes (the selection) follow their rows.
+    QModelIndexList after;
+    after.reserve(before.size());
+    QList<bool> taken(m_rows.size());
+    for (const QModelIndex &index : before) {
+        const ResultRow &wanted = old.at(index.row());
+        qsizetype to = -1;
+        for (qsizetype i = 0; i < m_rows.size() && to < 0; ++i) {
+            if (!taken.at(i) && m_rows.at(i) == wanted)
+                to = i;
+        }
+        if (to >= 0)
+            taken[to] = true;
+        after.append(to >= 0 ? createIndex(int(to), index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultModel::applySort()
+{
+    m_rows = m_listRows;
+    if (m_sortColumn < 0)
+        return;
+    const auto key = [column = m_sortColumn](const ResultRow &row) -> const QString & {
+        switch (column) {
+        case CategoryColumn:
+            return row.category;
+        case UpdateTimeColumn:
+            return row.updateTime;
+        case LinkColumn:
+            return row.link;
+        default:
+            return row.name;
+        }
+    };
+    if (m_sortOrder == Qt::AscendingOrder) {
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&key](const ResultRow &a, const ResultRow &b) { return key(a) < key(b); });
+    } else {
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&key](const ResultRow &a, const ResultRow &b) { return key(b) < key(a); });
+    }
 }
 
 qsizetype ResultModel::groupStart(int engine) const
@@ -79,11 +137,27 @@ qsizetype ResultModel::groupStart(int engine) const
 
 void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
 {
+    if (m_sortColumn >= 0) {
+        // Sorted: the new rows take their places among all the others.
+        const qsizetype start = groupStart(engine);
+        const qsizetype old = m_groupSizes.value(engine, 0);
+        beginResetModel();
+        m_listRows.remove(start, old);
+        m_listRows.insert(start, rows.size(), ResultRow());
+        std::copy(rows.cbegin(), rows.cend(), m_listRows.begin() + start);
+        m_groupSizes.remove(engine);
+        if (!rows.isEmpty())
+            m_groupSizes.insert(engine, rows.size());
+        applySort();
+        endResetModel();
+        return;
+    }
     const qsizetype start = groupStart(engine);
     const qsizetype old = m_groupSizes.value(engine, 0);
     if (old > 0) {
         beginRemoveRows(QModelIndex(), int(start), int(start + old - 1));
         m_rows.remove(start, old);
+        m_listRows.remove(start, old);
         m_groupSizes.remove(engine);
         endRemoveRows();
     }
@@ -92,6 +166,8 @@ void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
     beginInsertRows(QModelIndex(), int(start), int(start + rows.size() - 1));
     m_rows.insert(start, rows.size(), ResultRow());
     std::copy(rows.cbegin(), rows.cend(), m_rows.begin() + start);
+    m_listRows.insert(start, rows.size(), ResultRow());
+    std::copy(rows.cbegin(), rows.cend(), m_listRows.begin() + start);
     m_groupSizes.insert(engine, rows.size());
     endInsertRows();
 }
@@ -100,6 +176,9 @@ void ResultModel::setRows(const QList<ResultRow> &rows)
 {
     beginResetModel();
     m_rows = rows;
+    m_listRows = rows;
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
     m_groupSizes.clear();
     if (!rows.isEmpty())
         m_groupSizes.insert(kListGroup, rows.size());

@@ -9,8 +9,10 @@
 
 #include <array>
 
-// The rows of the result list, grouped by the engine that found them. Groups
-// stand in the order of their engine indexes, whatever order they arrive in.
+// The rows of the result list, grouped by the source that found them. Groups
+// stand in the order of their sources in the list, whatever order they
+// arrive in. Sorting by a column shows the rows in that column's order
+// (stable); clear() and setRows() bring back list order.
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,7 +42,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // No rows left.
+    // Sorts by `column`; rows arriving later take their sorted places.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The column sorted by, -1 for list order.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // No rows left, list order.
     void clear();
     // Puts `rows` as the group of `engine`, after the groups of lower
     // engines and before those of higher ones; rows the engine gave before
@@ -55,7 +63,11 @@ public:
 
 private:
     qsizetype groupStart(int engine) const;
+    void applySort();
 
-    QList<ResultRow> m_rows;
+    QList<ResultRow> m_listRows; // in list order
+    QList<ResultRow> m_rows;     // as shown
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QMap<int, qsizetype> m_groupSizes; // group key -> number of rows
 };

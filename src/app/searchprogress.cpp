@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include <bit>
-
 using namespace Qt::Literals::StringLiterals;
 
 SearchProgress::SearchProgress(int engineCount, QWidget *parent)
@@ -25,15 +23,34 @@ SearchProgress::SearchProgress(int engineCount, QWidget *parent)
 
 void SearchProgress::restart(int rowCount)
 {
-    m_answered = 0;
+    restart(rowCount, m_names);
+}
+
+void SearchProgress::restart(int rowCount, const QList<QString> &names)
+{
+    m_names = names;
+    if (!names.isEmpty())
+        m_engineCount = int(std::count_if(names.cbegin(), names.cend(), [](const QString &n) { return !n.isNull(); }));
+    m_status = QList<sources::SourceStatus>(names.size());
+    m_answered.clear();
+    m_truncated = false;
+    m_bar->setRange(0, qMax(1, m_engineCount));
     display(rowCount);
 }
 
 void SearchProgress::markAnswered(int engine, int rowCount)
 {
-    if (engine >= 0 && engine < m_engineCount && engine < 32)
-        m_answered |= 1u << engine;
+    if (engine >= 0)
+        m_answered.insert(engine);
     display(rowCount);
+}
+
+void SearchProgress::setSourceStatus(int source, const sources::SourceStatus &status, bool truncated)
+{
+    if (source >= 0 && source < m_status.size())
+        m_status[source] = status;
+    m_truncated = m_truncated || truncated;
+    display(m_rowCount);
 }
 
 void SearchProgress::setRowCount(int rowCount)
@@ -41,9 +58,24 @@ void SearchProgress::setRowCount(int rowCount)
     display(rowCount);
 }
 
+QString SearchProgress::statusText() const
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (!m_names.at(i).isNull())
+            lines.append(m_names.at(i) + u"："_s + m_status.at(i).text());
+    }
+    return lines.join(u'\n');
+}
+
 void SearchProgress::display(int rowCount)
 {
-    const int answered = std::popcount(m_answered);
-    m_bar->setValue(answered);
-    m_text->setText(u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(m_engineCount).arg(rowCount));
+    m_rowCount = rowCount;
+    const int answered = int(m_answered.size());
+    m_bar->setValue(qMin(answered, m_bar->maximum()));
+    QString text = u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(m_engineCount).arg(rowCount);
+    if (m_truncated)
+        text += u"（已截断）"_s;
+    m_text->setText(text);
+    m_text->setToolTip(statusText());
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "sources/sourcestatus.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
 
 // The search's progress at the foot of the search page ("searchProgress"):
-// engines answered and hits so far ("searchProgressText"), then a bar
-// ("searchProgressBar").
+// sources answered and hits so far ("searchProgressText"), then a bar
+// ("searchProgressBar"). The text's tooltip says how each source fared.
 class SearchProgress : public QWidget
 {
     Q_OBJECT
@@ -15,18 +20,30 @@ class SearchProgress : public QWidget
 public:
     SearchProgress(int engineCount, QWidget *parent);
 
-    // A new search: no engine has answered yet, and the list holds `rowCount` rows.
+    // A new search: no source has answered yet, and the list holds
+    // `rowCount` rows. `names` are the sources asked, by position in the
+    // list (empty names for those not asked); their count is N of "n/N".
     void restart(int rowCount);
-    // Engine `engine` has answered (counted once however often it does).
+    void restart(int rowCount, const QList<QString> &names);
+    // Source `engine` has answered (counted once however often it does).
     void markAnswered(int engine, int rowCount);
+    // How source `source` fared; `truncated` when rows of it were left out.
+    void setSourceStatus(int source, const sources::SourceStatus &status, bool truncated);
     // The list now holds `rowCount` rows.
     void setRowCount(int rowCount);
+
+    // One line per source asked: "name：status", in list order.
+    QString statusText() const;
 
 private:
     void display(int rowCount);
 
     int m_engineCount;
-    unsigned m_answered = 0; // one bit per engine
+    QSet<int> m_answered;
+    QList<QString> m_names;
+    QList<sources::SourceStatus> m_status;
+    bool m_truncated = false;
+    int m_rowCount = 0;
     QLabel *m_text;
     QProgressBar *m_bar;
 };

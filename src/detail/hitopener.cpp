@@ -4,6 +4,9 @@
 #include "net/netpolicy.h"
 #include "net/urldownload.h"
 #include "search/engines.h"
+#include "sources/apidetail.h"
+#include "sources/sourcekind.h"
+#include "sources/sourcelist.h"
 #include "text/charset.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,6 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kChunkSize = 2048;
+
+// What every detail link of an API source holds.
+constexpr auto kApiDetailMark = u"ac=videolist&ids=";
 
 // Detaches a finished helper from its owner and lets the event loop delete
 // it, so that it survives its owner being destroyed from within its own
@@ -40,9 +46,45 @@ DetailPage decodeAndParse(const HitOpener::PageParser &parser, int engine, const
     }
 }
 
+// Reads an API answer. An exception must not leave the worker (see above).
+DetailPage parseApiAnswer(const std::function<sources::DetailAnswer(const QByteArray &)> &parse, const QByteArray &body)
+{
+    try {
+        return parse(body).page;
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
-HitOpener::HitOpener(QObject *parent) : QObject(parent), m_manager(net::makeManager(this)) {}
+HitOpener::HitOpener(QObject *parent)
+    : QObject(parent), m_manager(net::makeManager(this)), m_sources(sources::defaultSources())
+{
+}
+
+void HitOpener::setSources(const QList<sources::Source> &list)
+{
+    m_sources = list;
+}
+
+HitOpener::BodyParser HitOpener::parserFor(const QString &link) const
+{
+    const qsizetype index = sources::sourceOfLink(m_sources, link);
+    if (index >= 0 && m_sources.at(index).type != sources::SourceType::Form) {
+        const std::shared_ptr<const sources::SourceKind> kind = sources::makeSourceKind(m_sources.at(index));
+        return [kind](const QByteArray &body) {
+            return parseApiAnswer([&kind](const QByteArray &b) { return kind->parseDetail(b); }, body);
+        };
+    }
+    if (index < 0 && link.contains(QStringView(kApiDetailMark))) {
+        return [](const QByteArray &body) {
+            return parseApiAnswer([](const QByteArray &b) { return sources::parseApiDetail(b); }, body);
+        };
+    }
+    const int engine = index >= 0 ? m_sources.at(index).formTemplate : GetEngineIndex(link);
+    return [parser = m_parser, engine](const QByteArray &body) { return decodeAndParse(parser, engine, body); };
+}
 
 void HitOpener::setPageParser(PageParser parser)
 {
@@ -94,11 +136,11 @@ void HitOpener::onDownloaded(quint64 opening, const QByteArray &bytes)
 
     // Decoding a page of megabytes takes as long as cutting it: both happen
     // off the window's thread.
-    const int engine = GetEngineIndex(m_link);
+    const BodyParser parse = parserFor(m_link);
     auto *watcher = new QFutureWatcher<DetailPage>(this);
     m_parse = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, opening] { onParsed(opening); });
-    watcher->setFuture(QtConcurrent::run(decodeAndParse, m_parser, engine, bytes));
+    watcher->setFuture(QtConcurrent::run([parse, bytes] { return parse(bytes); }));
 }
 
 void HitOpener::onParsed(quint64 opening)

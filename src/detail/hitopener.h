@@ -1,8 +1,10 @@
 #pragma once
 
 #include "detailpage.h"
+#include "sources/source.h"
 
 #include <QFutureWatcher>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,8 +14,12 @@
 class QNetworkAccessManager;
 class UrlDownload;
 
-// Opens a hit: downloads its link, decodes the page as UTF-8, picks the
-// engine from the link and cuts the detail page out, off the window's thread.
+// Opens a hit: downloads its link and cuts the detail page out, off the
+// window's thread. The link's source (the list given with setSources) says
+// how: an API source's answer is read in its dialect; a link of an API
+// source no longer in the list ("ac=videolist&ids=") by the answer's first
+// byte; any other link as an engine's page, decoded as UTF-8, the engine
+// picked from the link.
 // Everything is asynchronous; `opened` follows once per opening.
 //
 // Only the latest opening counts: open() and cancel() drop whatever an
@@ -35,6 +41,9 @@ public:
     using PageParser = std::function<DetailPage(int engine, const QString &page)>;
     void setPageParser(PageParser parser);
 
+    // The sources links are told by (the default list until set).
+    void setSources(const QList<sources::Source> &list);
+
     void open(const QString &link);
     void cancel();
 
@@ -42,11 +51,14 @@ Q_SIGNALS:
     void opened(const QString &link, const DetailPage &page);
 
 private:
+    using BodyParser = std::function<DetailPage(const QByteArray &body)>;
+    BodyParser parserFor(const QString &link) const;
     void onDownloaded(quint64 opening, const QByteArray &bytes);
     void onParsed(quint64 opening);
 
     QNetworkAccessManager *m_manager;
     PageParser m_parser;
+    QList<sources::Source> m_sources;
     QPointer<UrlDownload> m_download;
     QPointer<QFutureWatcher<DetailPage>> m_parse;
     QString m_link;

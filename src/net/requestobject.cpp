@@ -17,8 +17,12 @@ const QString RequestObject::kSessionCookie = u"ASPSESSIONIDAQACTAQB=MWQRTZBNXCL
 FormRequest::FormRequest(QNetworkReply *reply, const net::Limits &limits, QObject *parent)
     : QObject(parent), m_reply(reply), m_clock(new TransferClock(this)), m_limits(limits)
 {
-    connect(m_clock, &TransferClock::silent, this, &FormRequest::fail);
-    connect(m_clock, &TransferClock::overdue, this, &FormRequest::fail);
+    const auto timeOut = [this] {
+        m_timedOut = !m_done;
+        fail();
+    };
+    connect(m_clock, &TransferClock::silent, this, timeOut);
+    connect(m_clock, &TransferClock::overdue, this, timeOut);
     connect(reply, &QNetworkReply::readyRead, this, &FormRequest::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &FormRequest::onFinished);
     m_clock->start(limits);

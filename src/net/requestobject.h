@@ -20,6 +20,8 @@ class FormRequest : public QObject
 public:
     ~FormRequest() override;
     void cancel();
+    // True once the request failed for lack of an answer in time.
+    bool timedOut() const { return m_timedOut; }
 
 Q_SIGNALS:
     // `complete` is false when no whole answer arrived within the limits (or
@@ -38,6 +40,7 @@ private:
     TransferClock *m_clock;
     net::Limits m_limits;
     bool m_done = false;
+    bool m_timedOut = false;
 };
 
 // The request object: sends one form post (or GET) to a web site and gives

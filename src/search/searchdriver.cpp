@@ -1,29 +1,39 @@
 #include "searchdriver.h"
 
-#include "engines.h"
 #include "net/requestobject.h"
-#include "resultparsers.h"
-#include "text/urlencode.h"
+#include "sources/apirequests.h"
+#include "sources/sourcekind.h"
+#include "sources/sourcelist.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
+using sources::SourceState;
 
 namespace {
 
-// Decodes and cuts an engine's answer. A parse that fails on its way (out of
-// memory on a huge page) gives no rows, like a failed answer: an exception
-// must not leave the worker, since the watcher would rethrow it in the
-// window's thread.
-QList<ResultRow> decodeAndParse(const SearchDriver::PageParser &parser, int engine, const QByteArray &body)
+// Cuts one answer of a source. A parse that fails on its way (out of memory
+// on a huge page) gives no rows, like a failed answer: an exception must not
+// leave the worker, since the watcher would rethrow it in the window's thread.
+sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
+                                     const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
 {
     try {
-        const QString text = RequestObject::DecodeBody(body, u"UTF-8"_s);
-        return parser ? parser(engine, text) : parseResultPage(engine, text);
+        const sources::Source &source = kind->source();
+        if (parser && source.type == sources::SourceType::Form) {
+            sources::SearchAnswer answer;
+            answer.rows = parser(source.formTemplate, RequestObject::DecodeBody(body, u"UTF-8"_s));
+            return answer;
+        }
+        return kind->parseSearch(body);
     } catch (...) {
         return {};
     }
@@ -31,11 +41,21 @@ QList<ResultRow> decodeAndParse(const SearchDriver::PageParser &parser, int engi
 
 } // namespace
 
-// Everything that belongs to one search: its four requests and the
-// background parses. It is the context object of every callback of the
-// search, so once it is gone nothing of the search reaches the driver. While
-// it exists no later search can get its address, which makes `run == m_run` a
-// safe test for "still the current search".
+// How one source of a search fares: its rows so far and the pages it has.
+struct SearchDriver::Outcome
+{
+    std::shared_ptr<const sources::SourceKind> kind;
+    QList<ResultRow> rows;
+    bool truncated = false;
+    int pages = 1;
+    sources::SourceStatus status;
+};
+
+// Everything that belongs to one search: its requests and the background
+// parses. It is the context object of every callback of the search, so once
+// it is gone nothing of the search reaches the driver. While it exists no
+// later search can get its address, which makes `run == m_run` a safe test
+// for "still the current search".
 class SearchDriver::Run : public QObject
 {
 public:
@@ -61,15 +81,33 @@ public:
         requests.clear();
     }
 
+    QString keyword;
+    QElapsedTimer clock;
     QList<QPointer<FormRequest>> requests;
+    QHash<int, Outcome> outcomes; // by position in the list
+    int expected = 0;
     int answered = 0;
 };
 
-SearchDriver::SearchDriver(QObject *parent) : QObject(parent), m_http(new RequestObject(this)) {}
+SearchDriver::SearchDriver(QObject *parent)
+    : QObject(parent), m_http(new RequestObject(this)), m_sources(sources::defaultSources())
+{
+}
 
 void SearchDriver::setPageParser(PageParser parser)
 {
     m_parser = std::move(parser);
+}
+
+void SearchDriver::setSources(const QList<sources::Source> &list)
+{
+    m_sources = list;
+}
+
+int SearchDriver::enabledCount() const
+{
+    return int(std::count_if(m_sources.cbegin(), m_sources.cend(),
+                             [](const sources::Source &source) { return source.enabled; }));
 }
 
 SearchDriver::~SearchDriver()
@@ -95,51 +133,128 @@ void SearchDriver::GlobalSearch(const QString &keyword)
     cancel();
     Run *run = new Run(this);
     m_run = run;
+    run->keyword = keyword;
+    run->clock.start();
+    run->expected = enabledCount();
 
-    const QString encoded = UrlEncodeUtf8(keyword);
-    for (int engine = 0; engine < kEngineCount; ++engine) {
-        QString address = searchFormAddress(engine);
-        QString cookie;  // empty: the request object sends its session cookie
-        QString referer; // empty, and sent so
-        FormRequest *request = m_http->startPost(address, requestBody(engine, encoded), cookie, referer);
-        run->requests.append(request);
-        connect(request, &FormRequest::finished, run,
-                [this, run, engine, request](const QByteArray &body, bool complete, const QString &, bool) {
-                    request->deleteLater();
-                    onAnswer(run, engine, complete ? body : QByteArray());
-                });
+    for (int source = 0; source < m_sources.size(); ++source) {
+        if (!m_sources.at(source).enabled)
+            continue;
+        Outcome &outcome = run->outcomes[source];
+        outcome.kind = sources::makeSourceKind(m_sources.at(source));
+        ask(run, source, 1);
+    }
+    if (run->expected == 0) {
+        // Nothing to ask: the search ends on the next turn of the loop.
+        QTimer::singleShot(0, run, [this, run] {
+            if (run != m_run)
+                return;
+            m_run = nullptr;
+            run->deleteLater();
+            Q_EMIT searchFinished();
+        });
     }
 }
 
-void SearchDriver::onAnswer(Run *run, int engine, const QByteArray &body)
+void SearchDriver::ask(Run *run, int source, int page)
 {
+    const sources::SourceKind &kind = *run->outcomes[source].kind;
+    const sources::SourceRequest wanted = kind.searchRequest(run->keyword, page);
+    QString address = wanted.address;
+    FormRequest *request = nullptr;
+    if (wanted.isPost()) {
+        QString cookie;  // empty: the request object sends its session cookie
+        QString referer; // empty, and sent so
+        request = m_http->startPost(address, QString::fromLatin1(wanted.body), cookie, referer);
+    } else {
+        request = m_http->startGet(address);
+    }
+    run->requests.append(request);
+    connect(request, &FormRequest::finished, run,
+            [this, run, source, page, request](const QByteArray &body, bool complete, const QString &, bool) {
+                request->deleteLater();
+                run->requests.removeAll(request);
+                const SourceState state = complete
+                                              ? SourceState::Answered
+                                              : (request->timedOut() ? SourceState::TimedOut : SourceState::Refused);
+                onAnswer(run, source, page, complete ? body : QByteArray(), state);
+            });
+}
+
+void SearchDriver::onAnswer(Run *run, int source, int page, const QByteArray &body, SourceState state)
+{
+    const std::shared_ptr<const sources::SourceKind> kind = run->outcomes[source].kind;
+    if (state != SourceState::Answered) {
+        Outcome failed;
+        failed.status.state = state;
+        onParsed(run, source, page, failed);
+        return;
+    }
+    const auto finish = [this, run, source, page](const sources::SearchAnswer &answer) {
+        Outcome parsed;
+        parsed.rows = answer.rows;
+        parsed.truncated = answer.truncated;
+        parsed.pages = answer.pageCount;
+        parsed.status.state = answer.isApiAnswer() ? SourceState::Answered : SourceState::NotApiAnswer;
+        onParsed(run, source, page, parsed);
+    };
     if (body.size() < kBackgroundParseBytes) {
-        deliver(run, engine, decodeAndParse(m_parser, engine, body));
+        finish(decodeAndParse(m_parser, kind, body));
         return;
     }
     // The watcher belongs to the run: when the search is superseded or the
     // driver goes, the watcher goes with it and the result is dropped.
-    auto *watcher = new QFutureWatcher<QList<ResultRow>>(run);
-    connect(watcher, &QFutureWatcherBase::finished, run, [this, run, engine, watcher] {
+    auto *watcher = new QFutureWatcher<sources::SearchAnswer>(run);
+    connect(watcher, &QFutureWatcherBase::finished, run, [watcher, finish] {
         watcher->deleteLater();
-        deliver(run, engine, watcher->result());
+        finish(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(decodeAndParse, m_parser, engine, body));
+    watcher->setFuture(QtConcurrent::run(decodeAndParse, m_parser, kind, body));
 }
 
-void SearchDriver::deliver(Run *run, int engine, const QList<ResultRow> &rows)
+void SearchDriver::onParsed(Run *run, int source, int page, const Outcome &parsed)
 {
     if (run != m_run)
         return;
-    const bool last = ++run->answered == kEngineCount;
+    Outcome &outcome = run->outcomes[source];
+    const bool api = outcome.kind->source().type != sources::SourceType::Form;
+    if (page == 1) {
+        outcome.status.state = parsed.status.state;
+        outcome.rows = parsed.rows;
+        outcome.truncated = parsed.truncated;
+        if (api && parsed.status.state == SourceState::Answered)
+            outcome.pages = sources::pagesToFetch(parsed.pages);
+    } else if (parsed.status.state == SourceState::Answered) {
+        outcome.rows += parsed.rows;
+        outcome.truncated = outcome.truncated || parsed.truncated;
+    } else {
+        // A later page that fails ends the source with the pages it has.
+        outcome.pages = page - 1;
+    }
+    if (page < outcome.pages) {
+        ask(run, source, page + 1);
+        return;
+    }
+    outcome.status.hits = outcome.rows.size();
+    outcome.status.milliseconds = run->clock.elapsed();
+    deliver(run, source);
+}
+
+void SearchDriver::deliver(Run *run, int source)
+{
+    const Outcome outcome = run->outcomes.value(source);
+    const bool last = ++run->answered == run->expected;
 
     // A slot may start a new search, cancel, or destroy the driver; after
     // each signal, go on only while this search is still the current one.
     QPointer<SearchDriver> self(this);
-    Q_EMIT engineRows(engine, rows);
+    Q_EMIT engineRows(source, outcome.rows);
     if (!self || run != m_run)
         return;
-    Q_EMIT engineAnswered(engine, int(rows.size()));
+    Q_EMIT engineAnswered(source, int(outcome.rows.size()));
+    if (!self || run != m_run)
+        return;
+    Q_EMIT sourceFinished(source, outcome.status, outcome.truncated);
     if (!self || run != m_run || !last)
         return;
     m_run = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "resultrow.h"
+#include "sources/source.h"
+#include "sources/sourcestatus.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,9 +13,13 @@
 
 class RequestObject;
 
-// The global search: posts the keyword to the search forms of all four
-// engines at once and hands back each engine's rows as soon as its page is
-// cut. Rows of one engine come in page order and are never sorted or merged.
+// The global search: asks every enabled source of the list at once and hands
+// back each source's rows as soon as its answer is cut. Form sources get the
+// keyword posted to their search form; API sources get search pages by GET,
+// following the page count of the first answer up to sources::kMaxApiPages
+// pages, whose rows join into one block. Rows of one source come in answer
+// order and are never sorted or merged. A source is named by its position in
+// the list; with the default list that is the engine's index.
 //
 // A new search supersedes the running one: its requests are cancelled and
 // nothing of it is emitted any more. The driver may be destroyed at any
@@ -26,14 +32,21 @@ public:
     explicit SearchDriver(QObject *parent = nullptr);
     ~SearchDriver() override;
 
+    // The list the next searches ask (the default list until set).
+    void setSources(const QList<sources::Source> &list);
+    const QList<sources::Source> &sources() const { return m_sources; }
+    // How many sources a search asks.
+    int enabledCount() const;
+
     // Starts a search for the keyword as typed; an empty keyword is posted too.
     void GlobalSearch(const QString &keyword);
     // Drops the running search, if any; it emits nothing further.
     void cancel();
     bool isRunning() const;
 
-    // Cuts a decoded answer into rows. Left empty, parseResultPage does it;
-    // tests put a failing parser here. A parser that throws gives no rows.
+    // Cuts a form source's decoded answer into rows (`engine` is the source's
+    // template). Left empty, the source's own parser does it; tests put a
+    // failing parser here. A parser that throws gives no rows.
     using PageParser = std::function<QList<ResultRow>(int engine, const QString &page)>;
     void setPageParser(PageParser parser);
 
@@ -42,20 +55,28 @@ public:
     static constexpr qsizetype kBackgroundParseBytes = 64 * 1024;
 
 Q_SIGNALS:
-    // Once per engine, in the order the engines answer. A failed or timed-out
-    // engine gives no rows.
+    // Once per enabled source (its position in the list), in the order the
+    // sources answer, with all its pages. A failed or timed-out source gives
+    // no rows.
     void engineRows(int engine, const QList<ResultRow> &rows);
-    // Right after engineRows for the same engine.
+    // Right after engineRows for the same source.
     void engineAnswered(int engine, int rowCount);
-    // After all four engines have answered, failed or timed out.
+    // Right after engineAnswered: how the source fared, and whether rows of
+    // it were left out for the cap of one answer.
+    void sourceFinished(int source, const sources::SourceStatus &status, bool truncated);
+    // After every enabled source has answered, failed or timed out.
     void searchFinished();
 
 private:
     class Run;
-    void onAnswer(Run *run, int engine, const QByteArray &body);
-    void deliver(Run *run, int engine, const QList<ResultRow> &rows);
+    struct Outcome;
+    void ask(Run *run, int source, int page);
+    void onAnswer(Run *run, int source, int page, const QByteArray &body, sources::SourceState state);
+    void onParsed(Run *run, int source, int page, const Outcome &outcome);
+    void deliver(Run *run, int source);
 
     RequestObject *m_http; // shared by every search
     PageParser m_parser;
+    QList<sources::Source> m_sources;
     Run *m_run = nullptr;
 };

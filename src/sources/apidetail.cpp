@@ -65,18 +65,24 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
             first = false;
         }
         entries.append((label.isEmpty() ? u"正片"_s : label.toString()) + u'$' + address);
-        if (entries.size() >= kMaxPlayEntries)
+        if (entries.size() >= kMaxPlayEntries) {
+            // Whatever is left of the group is not shown.
+            while (!page.truncated && nextPiece(group, u"#", at, entry))
+                page.truncated = !entry.trimmed().isEmpty();
             break;
+        }
     }
     if (entries.isEmpty())
         return;
     QStringList &target =
         name.contains(u"m3u8", Qt::CaseInsensitive) || endsInM3u8(firstAddress) ? page.source2 : page.source1;
     const qsizetype room = kMaxPlayEntries - target.size();
-    if (room <= 0)
-        return;
-    if (entries.size() > room)
+    if (entries.size() > room) {
+        page.truncated = true;
+        if (room <= 0)
+            return;
         entries.resize(room);
+    }
     target += entries;
 }
 

@@ -36,10 +36,10 @@ SearchAnswer parseFormSearch(const Source &source, const QByteArray &body)
     const QString page = pageText(body);
     SearchAnswer answer;
     if (source.api == siteAddress(engine)) {
-        answer.rows = parseResultPage(engine, page);
+        answer.rows = parseResultPage(engine, page, &answer.truncated);
     } else if (kEngineTable[engine].page == ResultPageKind::Table) {
         // The table parser writes the engine's own site before each link.
-        answer.rows = ParseTablePage(page);
+        answer.rows = ParseTablePage(page, &answer.truncated);
         const QString site = siteAddress(engine);
         for (ResultRow &row : answer.rows) {
             if (row.link.startsWith(site))
@@ -48,7 +48,7 @@ SearchAnswer parseFormSearch(const Source &source, const QByteArray &body)
     } else {
         const NameStep step =
             kEngineTable[engine].page == ResultPageKind::ListEngine3 ? NameStep::Engine3 : NameStep::Plain;
-        answer.rows = ParseListPage(page, source.api, step);
+        answer.rows = ParseListPage(page, source.api, step, &answer.truncated);
     }
     return answer;
 }

@@ -1,6 +1,8 @@
 #include "detail/detailparsers.h"
 #include "detail/hitopener.h"
 #include "net/netpolicy.h"
+#include "sources/sampleapi.h"
+#include "sources/sourcelist.h"
 #include "testserver.h"
 
 #include <QFile>
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void destroyWhileRunning();
     void destroyAndReopenFromSlot();
     void failingParseGivesEmptyPage();
+    void opensApiHits_data();
+    void opensApiHits();
 
 private:
     TestServer m_server;
@@ -273,6 +277,66 @@ void TestHitOpener::failingParseGivesEmptyPage()
     opener.open(link);
     QTRY_COMPARE(spy.size(), 2);
     QCOMPARE(pageOf(spy, 1), parseDetailPage(0, QString::fromUtf8(body)));
+}
+
+void TestHitOpener::opensApiHits_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<bool>("sourceInList");
+    QTest::addColumn<QString>("api");
+
+    const QString json = u"http://api.example/api.php/provide/vod/"_s;
+    const QString xml = u"http://api.example/api.php/provide/vod/at/xml/"_s;
+    QTest::newRow("json") << int(sources::SourceType::Json) << true << json;
+    QTest::newRow("xml") << int(sources::SourceType::Xml) << true << xml;
+    QTest::newRow("json, source gone") << int(sources::SourceType::Json) << false << json;
+    QTest::newRow("xml, source gone") << int(sources::SourceType::Xml) << false << xml;
+    QTest::newRow("api with a query") << int(sources::SourceType::Json) << true
+                                      << u"http://api.example/inc/api.php?at=json"_s;
+}
+
+// An API hit is opened by a GET of its link and read in its source's
+// dialect, or by the answer's first byte once the source is gone.
+void TestHitOpener::opensApiHits()
+{
+    QFETCH(int, dialect);
+    QFETCH(bool, sourceInList);
+    QFETCH(QString, api);
+    const auto type = sources::SourceType(dialect);
+    const sources::SampleTitle title{u"7"_s,
+                                     u"西游记"_s,
+                                     u"国产剧"_s,
+                                     u"2026-12-01"_s,
+                                     u"更新至2集"_s,
+                                     u"http://api.example/p/7.jpg"_s,
+                                     u"<p>取经&amp;降妖</p><p>第二段</p>"_s,
+                                     {{u"kuyun"_s, {u"第01集$https://v.example/1"_s, u"第02集$https://v.example/2"_s}},
+                                      {u"ckm3u8"_s, {u"https://m.example/1/index.m3u8"_s}}}};
+    const QByteArray answer = sources::sampleDetailAnswer(type, {title}, u"7"_s);
+    m_server.setHandler([answer](const RecordedRequest &request) {
+        if (request.method == "GET" && request.path.contains("ids=7"))
+            return TestResponse::html(answer);
+        return TestResponse::html("<html>404</html>", 404);
+    });
+    QList<sources::Source> list = sources::defaultSources();
+    if (sourceInList)
+        list.append(sources::Source{u"api"_s, u"API"_s, type, 0, api, true});
+    HitOpener opener;
+    opener.setSources(list);
+    QSignalSpy spy(&opener, &HitOpener::opened);
+    const QString link = api + (api.contains(u'?') ? u"&"_s : u"?"_s) + u"ac=videolist&ids=7"_s;
+    opener.open(link);
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(linkOf(spy, 0), link);
+    const DetailPage page = pageOf(spy, 0);
+    QCOMPARE(page.posterUrl, u"http://api.example/p/7.jpg"_s);
+    QCOMPARE(page.synopsis, u"取经&降妖\n第二段"_s);
+    QCOMPARE(page.source2, QStringList{u"正片$https://m.example/1/index.m3u8"_s});
+    QVERIFY(page.source1.contains(u"第01集$https://v.example/1"_s));
+    QVERIFY(page.source1.contains(u"第02集$https://v.example/2"_s));
+    QVERIFY(!page.truncated);
+    QCOMPARE(m_server.requests().size(), 1);
+    QCOMPARE(m_server.requests().first().method, QByteArray("GET"));
 }
 
 QTEST_GUILESS_MAIN(TestHitOpener)

@@ -3,7 +3,8 @@
 
 It starts the sample engines, points the program's http_proxy at them, and
 drives the window with xdotool as a user would: search, open a hit of engine 0
-and of engine 3, copy play addresses (checked on the clipboard with xclip),
+and of engine 3, hits of the sample JSON and XML API sites, copy play
+addresses (checked on the clipboard with xclip), open the sources window,
 press the message boxes, keep a favourite and export a playlist (both checked
 byte for byte), and show the favourites again. Screenshots of the search page
 and the detail page are written into the output folder.
@@ -180,6 +181,18 @@ try:
     os.makedirs(folder)
     program = os.path.join(folder, "morlavi")
     shutil.copy2(MORLAVI, program)
+    # The sample API sites between the engines: the engines' first and last
+    # rows stay where they were.
+    with open(os.path.join(folder, "sources.json"), "w", encoding="utf-8") as f:
+        f.write("""{"version": 1, "sources": [
+  {"key": "zy0", "name": "资源站一", "type": "form", "template": 0, "api": "http://zy0.example", "enabled": true},
+  {"key": "zy1", "name": "资源站二", "type": "form", "template": 1, "api": "http://zy1.example", "enabled": true},
+  {"key": "demo-json", "name": "示例站", "type": "json", "api": "http://api0.example/api.php/provide/vod/", "enabled": true},
+  {"key": "demo-xml", "name": "示例站 XML", "type": "xml", "api": "http://api1.example/api.php/provide/vod/at/xml/", "enabled": true},
+  {"key": "zy2", "name": "资源站三", "type": "form", "template": 2, "api": "http://zy2.example", "enabled": true},
+  {"key": "zy3", "name": "资源站四", "type": "form", "template": 3, "api": "http://zy3.example", "enabled": true}
+]}
+""")
     app_env = dict(env, http_proxy=address, HTTP_PROXY=address, no_proxy="", NO_PROXY="")
     app_env.pop("QT_QPA_PLATFORM", None)
     app = start([program], env=app_env, cwd=work)
@@ -240,6 +253,35 @@ try:
     time.sleep(0.3)
     open_selected_row()
     copy_first_entry(6120, "https://m3u8.zy3.example/302/1/index.m3u8")
+
+    # API hits: rows 4 and 5 come from the JSON site (two pages of one hit),
+    # rows 6 and 7 from the XML site.
+    click(*at(7920 + 120 + 900, 3840 + 3360 + 240))
+    wait_for("the search page", search_shown)
+    click(*at(120 + 3000, 660 + 360 + 150))
+    x("xdotool", "key", "ctrl+Home", *(["Down"] * 4))
+    time.sleep(0.3)
+    open_selected_row()
+    copy_first_entry(3960, "https://v.api0.example/share/1-1")
+    click(*at(7920 + 120 + 900, 3840 + 3360 + 240))
+    wait_for("the search page", search_shown)
+    click(*at(120 + 3000, 660 + 360 + 150))
+    x("xdotool", "key", "ctrl+Home", *(["Down"] * 6))
+    time.sleep(0.3)
+    open_selected_row()
+    screenshot(os.path.join(OUT, "e2e-api-detail.png"))
+    copy_first_entry(6120, "https://m3u8.api1.example/1/1/index.m3u8")
+
+    # The sources window, from the button at the foot of the search page.
+    click(*at(7920 + 120 + 900, 3840 + 3360 + 240))
+    wait_for("the search page", search_shown)
+    click(*at(8760 + 600, 7620 + 150))
+    sources_window = wait_for("the sources window", lambda: windows(r"^资源站$"))[0]
+    time.sleep(0.3)
+    screenshot(os.path.join(OUT, "e2e-sources.png"))
+    x("xdotool", "windowfocus", "--sync", sources_window[0])
+    x("xdotool", "key", "Escape")
+    wait_for("the sources window to close", lambda: not windows(r"^资源站$"))
 
     # The favourites again: one row, which opens like any other.
     click(*at(7920 + 120 + 900, 3840 + 3360 + 240))

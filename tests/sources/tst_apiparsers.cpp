@@ -316,6 +316,14 @@ void TestApiParsers::playSourceCap()
     QCOMPARE(answer.page.source1.size(), kMaxPlayEntries);
     QCOMPARE(answer.page.source1.last(), u"e$http://a/"_s + QString::number(kMaxPlayEntries - 1));
     QVERIFY(answer.page.source2.isEmpty());
+    QVERIFY(answer.page.truncated);
+
+    // Exactly the cap, a trailing "#" included, leaves nothing out.
+    DetailPage full;
+    addPlayGroup(full, u"a",
+                 QStringView(group).first(group.indexOf(u"e$http://a/"_s + QString::number(kMaxPlayEntries) + u'#')));
+    QCOMPARE(full.source1.size(), kMaxPlayEntries);
+    QVERIFY(!full.truncated);
 }
 
 void TestApiParsers::plainText_data()

@@ -2,9 +2,13 @@
 
 #include "samplepages.h"
 
+#include "sources/sampleapi.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -113,6 +117,60 @@ QString detailText(int engine, int id)
     return samplepages::detailPage(engine, detail);
 }
 
+// The titles of a keyword as the sample API sites hold them: the same
+// titles, ids from 1, with a remark, a poster and two play groups.
+QList<sources::SampleTitle> apiTitles(int site, const QString &keyword)
+{
+    QList<sources::SampleTitle> titles;
+    for (int index : matches(keyword)) {
+        const Title &t = catalogue().at(index);
+        const int id = index + 1;
+        sources::SampleTitle title{QString::number(id),
+                                   t.name,
+                                   t.category,
+                                   updateTime(500 + id),
+                                   t.episodes == 1 ? u"HD"_s : u"更新至%1集"_s.arg(t.episodes),
+                                   u"http://api%1.example/poster/%2.png"_s.arg(site).arg(id),
+                                   u"<p>"_s + t.synopsis.toHtmlEscaped() + u"</p>"_s,
+                                   {}};
+        sources::SamplePlayGroup web{u"kuyun"_s, {}};
+        sources::SamplePlayGroup player{u"ckm3u8"_s, {}};
+        for (int e = 1; e <= t.episodes; ++e) {
+            web.entries.append(entryLabel(e, t.episodes)
+                               + u"$https://v.api%1.example/share/%2-%3"_s.arg(site).arg(id).arg(e));
+            player.entries.append(entryLabel(e, t.episodes)
+                                  + u"$https://m3u8.api%1.example/%2/%3/index.m3u8"_s.arg(site).arg(id).arg(e));
+        }
+        title.groups = {web, player};
+        titles.append(title);
+    }
+    return titles;
+}
+
+// The collection API of the sample sites: api0.example speaks JSON (one hit
+// a page, so that a search follows pages), api1.example XML.
+TestResponse apiAnswer(int site, const QString &path)
+{
+    const QUrl url(u"http://host"_s + path);
+    const QString wanted = site == 0 ? u"/api.php/provide/vod/"_s : u"/api.php/provide/vod/at/xml/"_s;
+    if (url.path() != wanted)
+        return TestResponse::html("<html><body>404</body></html>", 404);
+    const QUrlQuery query(url);
+    const sources::SourceType dialect = site == 0 ? sources::SourceType::Json : sources::SourceType::Xml;
+    const QString ac = query.queryItemValue(u"ac"_s);
+    TestResponse response;
+    if ((ac == u"videolist"_s || ac == u"detail"_s) && query.hasQueryItem(u"ids"_s)) {
+        response.body = sources::sampleDetailAnswer(dialect, apiTitles(site, {}), query.queryItemValue(u"ids"_s));
+    } else {
+        const QString keyword = query.queryItemValue(u"wd"_s, QUrl::FullyDecoded);
+        const int page = qMax(1, query.queryItemValue(u"pg"_s).toInt());
+        response.body = sources::sampleSearchAnswer(dialect, apiTitles(site, keyword), {}, page, site == 0 ? 1 : 20);
+    }
+    response.headers.append(qMakePair(QByteArray("Content-Type"), site == 0 ? QByteArray("application/json")
+                                                                            : QByteArray("text/xml; charset=utf-8")));
+    return response;
+}
+
 QByteArray resourceBytes(const QString &path)
 {
     QFile file(path);
@@ -148,10 +206,14 @@ TestResponse sampleSiteAnswer(const RecordedRequest &request)
                 u"<html><head><title>1.0.0118---http://notice.example/download/morlavi.zip</title>"
                 "</head><body><a><p>当前已是最新版本。</p></a></body></html>"_s.toUtf8());
     }
+    static const QRegularExpression apiHost(u"^api([01])\\.example$"_s);
+    const QRegularExpressionMatch api = apiHost.match(request.host);
+    if (api.hasMatch() && !path.startsWith(u"/poster/"_s))
+        return apiAnswer(api.captured(1).toInt(), path);
     const QRegularExpressionMatch host = engineHost.match(request.host);
-    if (!host.hasMatch())
+    if (!host.hasMatch() && !api.hasMatch())
         return TestResponse::html("<html><body>unknown site</body></html>", 404);
-    const int engine = host.captured(1).toInt();
+    const int engine = host.hasMatch() ? host.captured(1).toInt() : 0;
 
     if (path == u"/index.php?m=vod-search"_s && request.method == "POST") {
         QByteArray wd = request.body;

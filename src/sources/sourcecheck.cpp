@@ -1,0 +1,82 @@
+#include "sourcecheck.h"
+
+#include "net/requestobject.h"
+#include "sourcekind.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace sources {
+
+SourceCheck::SourceCheck(QObject *parent) : QObject(parent), m_http(new RequestObject(this)) {}
+
+SourceCheck::~SourceCheck()
+{
+    cancel();
+}
+
+void SourceCheck::cancel()
+{
+    m_pending = 0;
+    delete std::exchange(m_run, nullptr); // its requests are its children
+}
+
+void SourceCheck::start(const QList<Source> &list)
+{
+    cancel();
+    QObject *run = new QObject(this);
+    m_run = run;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    for (int index = 0; index < list.size(); ++index) {
+        if (!list.at(index).enabled)
+            continue;
+        std::shared_ptr<const SourceKind> kind = makeSourceKind(list.at(index));
+        const SourceRequest wanted = kind->checkRequest();
+        QString address = wanted.address;
+        FormRequest *request = nullptr;
+        if (wanted.isPost()) {
+            QString cookie;
+            request = m_http->startPost(address, QString::fromLatin1(wanted.body), cookie, {});
+        } else {
+            request = m_http->startGet(address);
+        }
+        request->setParent(run);
+        ++m_pending;
+        connect(request, &FormRequest::finished, run,
+                [this, run, index, kind, clock, request](const QByteArray &body, bool complete, const QString &, bool) {
+                    request->deleteLater();
+                    SourceStatus status;
+                    status.milliseconds = clock->elapsed();
+                    if (!complete) {
+                        status.state = request->timedOut() ? SourceState::TimedOut : SourceState::Refused;
+                    } else {
+                        const SearchAnswer answer = kind->parseSearch(body);
+                        status.state = answer.isApiAnswer() ? SourceState::Answered : SourceState::NotApiAnswer;
+                        status.hits = answer.rows.size();
+                    }
+                    const bool last = --m_pending == 0;
+                    QPointer<SourceCheck> self(this);
+                    Q_EMIT checked(index, status);
+                    if (!self || run != m_run || !last)
+                        return;
+                    m_run = nullptr;
+                    run->deleteLater();
+                    Q_EMIT finished();
+                });
+    }
+    if (m_pending == 0) {
+        QTimer::singleShot(0, run, [this, run] {
+            if (run != m_run)
+                return;
+            m_run = nullptr;
+            run->deleteLater();
+            Q_EMIT finished();
+        });
+    }
+}
+
+} // namespace sources

@@ -122,7 +122,6 @@ void FrmMain::buildSearchPage()
 
     m_sourcesButton = look::button("sourcesButton", u"资源站"_s, m_searchPage);
     // Outside the page's Tab cycle, which stays as it was.
-    m_sourcesButton->setFocusPolicy(Qt::ClickFocus);
     connect(m_sourcesButton, &QPushButton::clicked, this, [this] { SourcesWindow::showFor(m_sourceBook, this); });
 
     connect(m_searchButton, &QPushButton::clicked, this, &FrmMain::search);
@@ -196,9 +195,10 @@ void FrmMain::buildDetailPage()
 
 void FrmMain::chainTabOrder()
 {
-    QWidget *const order[] = {m_searchButton, m_keywordBox,         m_resultList,    m_favouritesButton,
-                              m_aboutButton,  m_synopsisBox,        m_webSources,    m_playerSources,
-                              m_backButton,   m_addFavouriteButton, m_playlistButton};
+    // The design's order, then the controls added since.
+    QWidget *const order[] = {m_searchButton, m_keywordBox,         m_resultList,     m_favouritesButton,
+                              m_aboutButton,  m_synopsisBox,        m_webSources,     m_playerSources,
+                              m_backButton,   m_addFavouriteButton, m_playlistButton, m_sourcesButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

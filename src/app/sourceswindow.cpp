@@ -26,9 +26,6 @@ using sources::Source;
 
 namespace {
 
-// The largest list file an import reads.
-constexpr qint64 kMaxImportBytes = 8 * 1024 * 1024;
-
 QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
@@ -421,8 +418,9 @@ void SourcesWindow::importFile()
         return;
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxImportBytes)
-        bytes = file.read(kMaxImportBytes);
+    const qint64 maxBytes = net::limits(net::Transfer::SiteList).maxBytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
+        bytes = file.read(maxBytes);
     if (bytes.isEmpty() || file.error() != QFileDevice::NoError) {
         setMessage(u"无法读取 %1"_s.arg(QDir::toNativeSeparators(path)));
         Q_EMIT importFinished();
@@ -443,9 +441,7 @@ void SourcesWindow::importAddress()
     }
     if (m_download)
         m_download->cancel();
-    net::Limits limits = net::limits(net::Transfer::Page);
-    limits.maxBytes = kMaxImportBytes;
-    auto *download = new UrlDownload(m_manager, address, 2048, this, limits);
+    auto *download = new UrlDownload(m_manager, address, 2048, this, net::limits(net::Transfer::SiteList));
     m_download = download;
     setMessage(u"正在下载 %1…"_s.arg(address));
     connect(download, &UrlDownload::finished, this, [this, download, address](const QByteArray &bytes) {

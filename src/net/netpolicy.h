@@ -35,8 +35,9 @@ enum class Transfer {
     Page,         // a whole web page: a hit's detail page, the notice pages
     SearchAnswer, // an engine's answer to the search form
     Picture,      // a poster or a NetPicture picture
+    SiteList,     // a list of sources imported from a web address
 };
-inline constexpr int kTransferKinds = 3;
+inline constexpr int kTransferKinds = 4;
 
 // The limits in force for a kind of download.
 Limits limits(Transfer kind);

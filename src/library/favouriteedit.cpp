@@ -82,6 +82,15 @@ Expected<QByteArray> readAll(const QString &path, const QString &what)
     return data;
 }
 
+// The favourites file as it is while `lock` is held; a lock that could not be
+// had is a failure that starts with `what`.
+Expected<QByteArray> readLocked(const FavouritesLock &lock, const QString &path, const QString &what)
+{
+    if (!lock.isLocked())
+        return Failure{what + u"："_s + lock.error()};
+    return readAll(path, u"收藏夹文件 histoy.dat"_s);
+}
+
 // Root writes files whatever their mode bits say; a file the user marked
 // read-only is still left alone.
 bool markedReadOnly(const QString &path)
@@ -121,10 +130,7 @@ Expected<qsizetype> removeKept(const QString &programFolder, const QList<KeptHit
         return qsizetype(0);
     const QString path = filePath(programFolder);
     const FavouritesLock lock(path);
-    if (!lock.isLocked())
-        return Failure{what + u"："_s + lock.error()};
-
-    const Expected<QByteArray> data = readAll(path, u"收藏夹文件 histoy.dat"_s);
+    const Expected<QByteArray> data = readLocked(lock, path, what);
     if (!data)
         return data.error();
     RawFile file = splitLines(data.value());
@@ -183,9 +189,7 @@ Expected<ImportCount> importKept(const QString &programFolder, const QString &so
 
     const QString path = filePath(programFolder);
     const FavouritesLock lock(path);
-    if (!lock.isLocked())
-        return Failure{what + u"："_s + lock.error()};
-    const Expected<QByteArray> data = readAll(path, u"收藏夹文件 histoy.dat"_s);
+    const Expected<QByteArray> data = readLocked(lock, path, what);
     if (!data)
         return data.error();
 

@@ -45,10 +45,7 @@ Expected<QString> exportPlaylist(const QString &programFolder, const QString &ti
     if (written)
         return path;
 
-    QString shown = QFileInfo(path).fileName();
-    if (shown.size() > 40)
-        shown = shown.first(31) + u"….m3u8"_s;
-    return Failure{u"无法导出 M3U 播放列表 "_s + shown + u"："_s
+    return Failure{u"无法导出 M3U 播放列表 "_s + shownListFileName(path) + u"："_s
                    + library_detail::whyWriteFailed(path, written.error(), true)};
 }
 

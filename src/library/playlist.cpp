@@ -46,6 +46,16 @@ QString listFilePath(const QString &programFolder, const QString &title, QString
     return programFolder + u"/List/"_s + name + extension;
 }
 
+QString shownListFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString extension = u'.' + info.suffix();
+    if (name.size() <= 40)
+        return name;
+    return name.first(36 - extension.size()) + u'…' + extension;
+}
+
 QString playlistPath(const QString &programFolder, const QString &title)
 {
     return listFilePath(programFolder, title, u".dpl");
@@ -58,9 +68,6 @@ Expected<QString> exportPlaylist(const QString &programFolder, const QString &ti
     if (written)
         return path;
 
-    QString shown = QFileInfo(path).fileName();
-    if (shown.size() > 40)
-        shown = shown.first(32) + u"….dpl"_s;
-    return Failure{u"无法生成播放列表 "_s + shown + u"："_s
+    return Failure{u"无法生成播放列表 "_s + shownListFileName(path) + u"："_s
                    + library_detail::whyWriteFailed(path, written.error(), true)};
 }

@@ -23,6 +23,9 @@ QString playlistText(const QStringList &entries);
 QString playlistPath(const QString &programFolder, const QString &title);
 // The same for any kind of playlist: "List/" + the cleaned title + `extension`.
 QString listFilePath(const QString &programFolder, const QString &title, QStringView extension);
+// The file name of such a path as a message shows it: cut to 37 characters,
+// keeping the extension.
+QString shownListFileName(const QString &path);
 
 // Writes the playlist of `entries` for `title`, replacing a playlist of the
 // same name in one step (a failed write leaves the old one whole). Gives the

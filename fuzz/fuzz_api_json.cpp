@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "fuzzcheck.h"
+#include "apicheck.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace sources;
@@ -31,15 +31,6 @@ qsizetype referenceRowCount(const QJsonDocument &document)
     return n;
 }
 
-void checkEntries(const QStringList &source)
-{
-    check(source.size() <= kMaxPlayEntries);
-    for (const QString &entry : source) {
-        const qsizetype dollar = entry.indexOf(u'$');
-        check(dollar > 0 && dollar + 1 < entry.size());
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -47,23 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const SearchAnswer search = parseJsonSearch(bytes, kApi);
-    check(search.rows.size() <= kMaxAnswerRows);
-    check(search.pageCount >= 0);
-    if (!search.isApiAnswer()) {
-        check(search.rows.isEmpty() && search.pageCount == 1 && !search.truncated);
-    } else {
+    checkSearchAnswer(search, kApi);
+    if (search.isApiAnswer()) {
         const qsizetype expected = referenceRowCount(QJsonDocument::fromJson(bytes));
         check(search.rows.size() == qMin(expected, kMaxAnswerRows));
         check(search.truncated == (expected > kMaxAnswerRows));
     }
-    for (const ResultRow &row : search.rows)
-        check(row.link.startsWith(kApi + u"?ac=videolist&ids="_s) && row.link.size() > kApi.size() + 18);
 
     const DetailAnswer detail = parseJsonDetail(bytes);
-    checkEntries(detail.page.source1);
-    checkEntries(detail.page.source2);
-    if (!detail.isApiAnswer())
-        check(detail.title.isEmpty() && detail.page == DetailPage{});
+    checkDetailAnswer(detail);
     if (dialectOfAnswer(bytes) == SourceType::Json)
         check(parseApiDetail(bytes).page == detail.page);
 

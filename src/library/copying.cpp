@@ -19,14 +19,4 @@ QString updateCaption(const QString &noticeUrl)
     return u"[双击复制地址] 更新地址:"_s + noticeUrl;
 }
 
-std::optional<QString> updateAddressFromCaption(const QString &caption)
-{
-    if (caption == QStringView(kHintCaption))
-        return std::nullopt;
-    const qsizetype colon = caption.indexOf(u':');
-    if (colon < 0)
-        return std::nullopt;
-    return caption.sliced(colon + 1);
-}
-
 } // namespace copying

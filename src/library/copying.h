@@ -19,9 +19,4 @@ std::optional<QString> playEntryAddress(const QString &line);
 // The hint label's caption once an update at `noticeUrl` is announced.
 QString updateCaption(const QString &noticeUrl);
 
-// The update address in the hint label's caption: everything after its first
-// ASCII colon, colons of the address included. Nothing while the caption is
-// the plain hint or holds no ASCII colon.
-std::optional<QString> updateAddressFromCaption(const QString &caption);
-
 } // namespace copying

@@ -20,8 +20,6 @@ private Q_SLOTS:
     void hintCaption();
     void playEntryAddress_data();
     void playEntryAddress();
-    void updateAddress_data();
-    void updateAddress();
 };
 
 void TestCopying::hintCaption()
@@ -51,28 +49,6 @@ void TestCopying::playEntryAddress()
     QFETCH(MaybeText, expected);
     const MaybeText address = copying::playEntryAddress(line);
     QCOMPARE(address, expected);
-}
-
-void TestCopying::updateAddress_data()
-{
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<MaybeText>("expected");
-
-    QTest::newRow("hint before any notice") << u"提示：搜索资源 > 选择资源双击解析"_s << MaybeText();
-    QTest::newRow("hint constant") << QStringView(copying::kHintCaption).toString() << MaybeText();
-    QTest::newRow("update notice") << copying::updateCaption(u"http://dl.example:8080/v1.1/setup.exe?a=b:c"_s)
-                                   << MaybeText(u"http://dl.example:8080/v1.1/setup.exe?a=b:c"_s);
-    QTest::newRow("update notice without address") << copying::updateCaption(QString()) << MaybeText(QString());
-    QTest::newRow("caption exactly as shown")
-        << u"[双击复制地址] 更新地址:http://x.example/"_s << MaybeText(u"http://x.example/"_s);
-    QTest::newRow("full-width colon only") << u"提示：别的文字"_s << MaybeText();
-}
-
-void TestCopying::updateAddress()
-{
-    QFETCH(QString, caption);
-    QFETCH(MaybeText, expected);
-    QCOMPARE(copying::updateAddressFromCaption(caption), expected);
 }
 
 QTEST_APPLESS_MAIN(TestCopying)

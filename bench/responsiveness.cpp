@@ -19,6 +19,7 @@
 #include "benchkit.h"
 
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "app/startup.h"
 #include "detail/hitopener.h"
@@ -30,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -180,7 +180,7 @@ public:
 private:
     // The list's scroll range reaches its last entry once it is laid out
     // (item views scroll per item).
-    static bool laidOut(QListWidget *list)
+    static bool laidOut(PlayList *list)
     {
         const QScrollBar *bar = list->verticalScrollBar();
         return bar->maximum() + bar->pageStep() >= list->count();

@@ -17,6 +17,7 @@
 #include "benchkit.h"
 
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "app/startup.h"
 #include "controls/twips.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextStream>

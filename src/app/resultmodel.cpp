@@ -14,7 +14,7 @@ ResultModel::ResultModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_listRows.size());
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -24,9 +24,9 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_listRows.size() || role != Qt::DisplayRole)
         return {};
-    const ResultRow &row = m_rows.at(index.row());
+    const ResultRow &row = shown(index.row());
     switch (index.column()) {
     case NameColumn:
         return row.name;
@@ -61,11 +61,11 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
 
 void ResultModel::clear()
 {
-    if (m_rows.isEmpty() && m_groupSizes.isEmpty() && m_sortColumn < 0)
+    if (m_listRows.isEmpty() && m_groupSizes.isEmpty() && m_sortColumn < 0)
         return;
     beginResetModel();
-    m_rows.clear();
     m_listRows.clear();
+    m_order.clear();
     m_groupSizes.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
@@ -78,35 +78,32 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<ResultRow> old = m_rows;
+    QList<qsizetype> listPlaces;
+    listPlaces.reserve(before.size());
+    for (const QModelIndex &index : before)
+        listPlaces.append(listIndex(index.row()));
     m_sortColumn = column;
     m_sortOrder = order;
     applySort();
     // Persistent indexes (the selection) follow their rows.
+    QList<int> shownAt(m_listRows.size());
+    for (qsizetype i = 0; i < m_listRows.size(); ++i)
+        shownAt[listIndex(i)] = int(i);
     QModelIndexList after;
     after.reserve(before.size());
-    QList<bool> taken(m_rows.size());
-    for (const QModelIndex &index : before) {
-        const ResultRow &wanted = old.at(index.row());
-        qsizetype to = -1;
-        for (qsizetype i = 0; i < m_rows.size() && to < 0; ++i) {
-            if (!taken.at(i) && m_rows.at(i) == wanted)
-                to = i;
-        }
-        if (to >= 0)
-            taken[to] = true;
-        after.append(to >= 0 ? createIndex(int(to), index.column()) : QModelIndex());
-    }
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(createIndex(shownAt.at(listPlaces.at(i)), before.at(i).column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ResultModel::applySort()
 {
-    m_rows = m_listRows;
+    m_order.clear();
     if (m_sortColumn < 0)
         return;
-    const auto key = [column = m_sortColumn](const ResultRow &row) -> const QString & {
+    const auto key = [this, column = m_sortColumn](int place) -> const QString & {
+        const ResultRow &row = m_listRows.at(place);
         switch (column) {
         case CategoryColumn:
             return row.category;
@@ -118,13 +115,13 @@ void ResultModel::applySort()
             return row.name;
         }
     };
-    if (m_sortOrder == Qt::AscendingOrder) {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&key](const ResultRow &a, const ResultRow &b) { return key(a) < key(b); });
-    } else {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&key](const ResultRow &a, const ResultRow &b) { return key(b) < key(a); });
-    }
+    m_order.resize(m_listRows.size());
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        m_order[i] = int(i);
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), [&key](int a, int b) { return key(a) < key(b); });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), [&key](int a, int b) { return key(b) < key(a); });
 }
 
 qsizetype ResultModel::groupStart(int engine) const
@@ -156,7 +153,6 @@ void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
     const qsizetype old = m_groupSizes.value(engine, 0);
     if (old > 0) {
         beginRemoveRows(QModelIndex(), int(start), int(start + old - 1));
-        m_rows.remove(start, old);
         m_listRows.remove(start, old);
         m_groupSizes.remove(engine);
         endRemoveRows();
@@ -164,8 +160,6 @@ void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
     if (rows.isEmpty())
         return;
     beginInsertRows(QModelIndex(), int(start), int(start + rows.size() - 1));
-    m_rows.insert(start, rows.size(), ResultRow());
-    std::copy(rows.cbegin(), rows.cend(), m_rows.begin() + start);
     m_listRows.insert(start, rows.size(), ResultRow());
     std::copy(rows.cbegin(), rows.cend(), m_listRows.begin() + start);
     m_groupSizes.insert(engine, rows.size());
@@ -175,8 +169,8 @@ void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
 void ResultModel::setRows(const QList<ResultRow> &rows)
 {
     beginResetModel();
-    m_rows = rows;
     m_listRows = rows;
+    m_order.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     m_groupSizes.clear();
@@ -187,7 +181,18 @@ void ResultModel::setRows(const QList<ResultRow> &rows)
 
 ResultRow ResultModel::row(int index) const
 {
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_listRows.size())
         return {};
-    return m_rows.at(index);
+    return shown(index);
+}
+
+QList<ResultRow> ResultModel::rows() const
+{
+    if (m_order.isEmpty())
+        return m_listRows;
+    QList<ResultRow> all;
+    all.reserve(m_listRows.size());
+    for (const int place : m_order)
+        all.append(m_listRows.at(place));
+    return all;
 }

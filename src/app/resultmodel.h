@@ -59,14 +59,20 @@ public:
 
     // The row at `index`; an empty row when there is none.
     ResultRow row(int index) const;
-    const QList<ResultRow> &rows() const { return m_rows; }
+    // Every row, as shown.
+    QList<ResultRow> rows() const;
 
 private:
     qsizetype groupStart(int engine) const;
     void applySort();
+    // The row shown at `index` (valid), and its place in list order.
+    const ResultRow &shown(qsizetype index) const { return m_listRows.at(listIndex(index)); }
+    qsizetype listIndex(qsizetype index) const { return m_order.isEmpty() ? index : m_order.at(index); }
 
-    QList<ResultRow> m_listRows; // in list order
-    QList<ResultRow> m_rows;     // as shown
+    // The rows are kept once, in list order; sorted, the list shows them in
+    // the order of m_order (places in m_listRows), which is empty otherwise.
+    QList<ResultRow> m_listRows;
+    QList<int> m_order;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QMap<int, qsizetype> m_groupSizes; // group key -> number of rows

@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -19,6 +20,24 @@ using namespace Qt::Literals::StringLiterals;
 using sources::SourceState;
 
 namespace {
+
+// Rows of one answer mostly repeat a few categories and times: the rows share
+// one copy of each, which a long list feels in its memory.
+void shareRepeatedTexts(QList<ResultRow> &rows)
+{
+    QSet<QString> texts;
+    const auto share = [&texts](QString &text) {
+        const auto known = texts.constFind(text);
+        if (known != texts.cend())
+            text = *known;
+        else
+            texts.insert(text);
+    };
+    for (ResultRow &row : rows) {
+        share(row.category);
+        share(row.updateTime);
+    }
+}
 
 // Cuts one answer of a source. A parse that fails on its way (out of memory
 // on a huge page) gives no rows, like a failed answer: an exception must not
@@ -31,9 +50,12 @@ sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
         if (parser && source.type == sources::SourceType::Form) {
             sources::SearchAnswer answer;
             answer.rows = parser(source.formTemplate, RequestObject::DecodeBody(body, u"UTF-8"_s));
+            shareRepeatedTexts(answer.rows);
             return answer;
         }
-        return kind->parseSearch(body);
+        sources::SearchAnswer answer = kind->parseSearch(body);
+        shareRepeatedTexts(answer.rows);
+        return answer;
     } catch (...) {
         return {};
     }

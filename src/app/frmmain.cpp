@@ -6,6 +6,7 @@
 #include "frmmainlayout.h"
 #include "libraryflows.h"
 #include "look.h"
+#include "memorytrim.h"
 #include "msgbox.h"
 #include "picturebox.h"
 #include "playentrylist.h"
@@ -302,6 +303,7 @@ void FrmMain::onSearchFinished()
     m_sourcesButton->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
     m_searchProgress->hide();
     m_sourcesButton->show();
+    returnFreeMemorySoon();
 }
 
 bool FrmMain::isSearchProgressShown() const
@@ -338,6 +340,7 @@ void FrmMain::applyDetailPage(const DetailPage &page)
     m_playerSources->setEntries(page.source2);
     m_truncatedLabel->setVisible(page.truncated);
     showDetailPage();
+    returnFreeMemorySoon();
 }
 
 void FrmMain::LoadPicture(const QString &posterUrl)

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <utility>
 
 // The rows of the result list, grouped by the source that found them. Groups
 // stand in the order of their sources in the list, whatever order they
@@ -63,17 +64,35 @@ public:
     QList<ResultRow> rows() const;
 
 private:
-    qsizetype groupStart(int engine) const;
+    // The rows of one group, packed: a long list holds tens of thousands of
+    // rows, and four strings of their own per row cost twice the memory of
+    // their texts. The texts stand one after another in UTF-8 (in UTF-16
+    // when one of them is not valid Unicode, so that every text comes back
+    // as it went in), with where each begins: four per row, and the end.
+    struct Group
+    {
+        QByteArray bytes;
+        QList<quint32> starts;
+        bool wide = false;
+
+        qsizetype size() const { return starts.isEmpty() ? 0 : (starts.size() - 1) / ColumnCount; }
+        QString text(qsizetype row, int column) const;
+        ResultRow row(qsizetype row) const;
+    };
+    static Group pack(const QList<ResultRow> &rows);
+
+    qsizetype groupStart(int key) const;
+    // The group holding the row at `place` in list order, and its row there.
+    std::pair<const Group *, qsizetype> locate(qsizetype place) const;
+    QString text(qsizetype index, int column) const;
     void applySort();
-    // The row shown at `index` (valid), and its place in list order.
-    const ResultRow &shown(qsizetype index) const { return m_listRows.at(listIndex(index)); }
     qsizetype listIndex(qsizetype index) const { return m_order.isEmpty() ? index : m_order.at(index); }
 
-    // The rows are kept once, in list order; sorted, the list shows them in
-    // the order of m_order (places in m_listRows), which is empty otherwise.
-    QList<ResultRow> m_listRows;
+    QMap<int, Group> m_groups; // group key -> its rows, in list order
+    qsizetype m_rowCount = 0;
+    // Sorted, the rows show in this order (places in list order); empty
+    // otherwise.
     QList<int> m_order;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    QMap<int, qsizetype> m_groupSizes; // group key -> number of rows
 };

@@ -93,8 +93,7 @@ public:
             qFatal("the opening did not end");
         if (!bench::waitForPaint(m_window->list1()->viewport(), kGiveUpMs))
             qFatal("the detail page was not painted");
-        // Long lists are laid out a batch at a time after they show: the
-        // opening lasts until both are laid out to their ends.
+        // The opening lasts until both lists are laid out to their ends.
         if (!waitUntil([this] { return laidOut(m_window->list1()) && laidOut(m_window->list2()); }))
             qFatal("the play entries were not laid out");
         const Span span{m_ticks.stop(), m_ticks.elapsedMs()};

@@ -43,8 +43,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// How long the window gets to show a result before the memory is read; the
-// play entries are laid out a batch at a time.
+// How long the window gets to show a result before the memory is read (and
+// to hand the heap's free pages back, which it does shortly after).
 constexpr int kSettleMs = 1000;
 
 void say(const QString &line)

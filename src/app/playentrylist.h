@@ -6,9 +6,9 @@
 class PlayListModel;
 
 // A list of play entries, one line each. A page may hold tens of thousands of
-// them: the list is a view over the entries themselves (shared with the page,
-// not copied into items), every line has the same height, and only the lines
-// in sight are measured and drawn. The widest line is found from the longest
+// them: the list is a view over the entries kept packed (not an item each),
+// every line has the same height, and only the lines in sight are measured
+// and drawn. The widest line is found from the longest
 // entries, so a long address can still be scrolled to.
 class PlayList final : public QListView
 {
@@ -22,7 +22,7 @@ public:
     void addItems(const QStringList &entries);
     void clear();
 
-    const QStringList &entries() const;
+    QStringList entries() const;
     QString entry(int row) const;
     int count() const;
     QModelIndex indexOf(int row) const;

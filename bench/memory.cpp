@@ -26,6 +26,7 @@ constexpr int kGiveUpMs = 120'000;
 struct Readings
 {
     double paintedMb = -1;
+    double searchedMb = -1;
     double bigMb = -1;
 };
 
@@ -42,6 +43,8 @@ Readings run(const QProcessEnvironment &env, const QStringList &args)
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "painted")
             readings.paintedMb = words.value(1).toDouble() / 1024;
+        else if (words.value(0) == "searched")
+            readings.searchedMb = words.value(1).toDouble() / 1024;
         else if (words.value(0) == "big")
             readings.bigMb = words.value(1).toDouble() / 1024;
     }
@@ -53,10 +56,11 @@ QString megabytes(double value)
     return QString::number(value, 'f', 1) + u"MB"_s;
 }
 
-void reportExtra(const char *name, double morlavi, double bare)
+void reportExtra(const char *name, double morlavi, double bare, const QString &more = {})
 {
     const double extra = morlavi - bare;
-    bench::report(name, u"+%1 (morlavi %2 bare %3)"_s.arg(megabytes(extra), megabytes(morlavi), megabytes(bare)),
+    bench::report(name,
+                  u"+%1 (morlavi %2 bare %3%4)"_s.arg(megabytes(extra), megabytes(morlavi), megabytes(bare), more),
                   u"<=+%1"_s.arg(megabytes(kGoalMb)), extra <= kGoalMb);
 }
 
@@ -68,7 +72,7 @@ int main(int argc, char **argv)
     const bench::ServerThread server(bench::bigSiteHandler());
     const QProcessEnvironment env = bench::childEnvironment(server.baseUrl());
 
-    std::vector<double> bare, started, big;
+    std::vector<double> bare, started, searched, big;
     for (int i = 0; i < bench::kRuns; ++i) {
         bare.push_back(run(env, {u"bare"_s}).paintedMb);
         QTemporaryDir folder;
@@ -76,9 +80,11 @@ int main(int argc, char **argv)
         if (morlavi.paintedMb < 0 || morlavi.bigMb < 0)
             qFatal("the window helper reported no memory");
         started.push_back(morlavi.paintedMb);
+        searched.push_back(morlavi.searchedMb);
         big.push_back(morlavi.bigMb);
     }
     reportExtra("memory_start", bench::median(started), bench::median(bare));
-    reportExtra("memory_big", bench::median(big), bench::median(bare));
+    reportExtra("memory_big", bench::median(big), bench::median(bare),
+                u", after the search alone %1"_s.arg(megabytes(bench::median(searched))));
     return 0;
 }

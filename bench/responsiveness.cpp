@@ -17,8 +17,10 @@
 // its own, so that sending megabytes does not count as the window's work.
 
 #include "benchkit.h"
+#include "windowticks.h"
 
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "app/startup.h"
 #include "detail/hitopener.h"
@@ -30,7 +32,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -44,74 +45,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr double kGoalMs = 33;
-constexpr int kTickMs = 5;
+constexpr double kGoalMs = bench::kStallGoalMs;
 constexpr int kGiveUpMs = 60'000;
-
-// The longest time between two ticks of a 5 ms timer, from start() to stop().
-class TickGaps : public QObject
-{
-public:
-    TickGaps()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kTickMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-    }
-
-    void start()
-    {
-        m_longestNs = 0;
-        m_clock.start();
-        m_lastNs = 0;
-        m_timer.start();
-    }
-
-    // The longest gap in milliseconds, the span up to now included.
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_longestNs) / 1e6;
-    }
-
-    qint64 elapsedMs() const { return m_clock.elapsed(); }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longestNs = std::max(m_longestNs, now - m_lastNs);
-        m_lastNs = now;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_longestNs = 0;
-};
-
-// Runs the event loop until `widget` has been painted once after this call
-// and the paint has ended; false when that takes longer than kGiveUpMs.
-bool waitForPaint(QWidget *widget)
-{
-    struct Filter : QObject
-    {
-        QEventLoop loop;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-            return false;
-        }
-    } filter;
-    widget->installEventFilter(&filter);
-    widget->update();
-    QTimer::singleShot(kGiveUpMs, &filter.loop, [&filter] { filter.loop.exit(1); });
-    const bool painted = filter.loop.exec() == 0;
-    widget->removeEventFilter(&filter);
-    return painted;
-}
 
 struct Span
 {
@@ -139,7 +74,7 @@ public:
         m_command2->click();
         if (finished.isEmpty() && !finished.wait(kGiveUpMs))
             qFatal("the search did not finish");
-        if (!waitForPaint(m_window->listView1()->viewport()))
+        if (!bench::waitForPaint(m_window->listView1()->viewport(), kGiveUpMs))
             qFatal("the result list was not painted");
         const Span span{m_ticks.stop(), m_ticks.elapsedMs()};
         if (m_window->resultModel()->rowCount() != kEngineCount * bench::kHitsPerEngine)
@@ -156,10 +91,9 @@ public:
         m_window->openHit(bench::kDetailEngine * bench::kHitsPerEngine);
         if (opened.isEmpty() && !opened.wait(kGiveUpMs))
             qFatal("the opening did not end");
-        if (!waitForPaint(m_window->list1()->viewport()))
+        if (!bench::waitForPaint(m_window->list1()->viewport(), kGiveUpMs))
             qFatal("the detail page was not painted");
-        // Long lists are laid out a batch at a time after they show: the
-        // opening lasts until both are laid out to their ends.
+        // The opening lasts until both lists are laid out to their ends.
         if (!waitUntil([this] { return laidOut(m_window->list1()) && laidOut(m_window->list2()); }))
             qFatal("the play entries were not laid out");
         const Span span{m_ticks.stop(), m_ticks.elapsedMs()};
@@ -180,7 +114,7 @@ public:
 private:
     // The list's scroll range reaches its last entry once it is laid out
     // (item views scroll per item).
-    static bool laidOut(QListWidget *list)
+    static bool laidOut(PlayList *list)
     {
         const QScrollBar *bar = list->verticalScrollBar();
         return bar->maximum() + bar->pageStep() >= list->count();
@@ -212,7 +146,7 @@ private:
     SearchDriver *m_search;
     HitOpener *m_opener;
     QPushButton *m_command2;
-    TickGaps m_ticks;
+    bench::TickGaps m_ticks;
 };
 
 void reportGap(const char *name, const std::vector<double> &busy, const std::vector<double> &idle,
@@ -227,13 +161,42 @@ void reportGap(const char *name, const std::vector<double> &busy, const std::vec
                   u"<=idle+%1ms"_s.arg(kGoalMs, 0, 'f', 0), busyMs - idleMs <= kGoalMs);
 }
 
+// With MORLAVI_BENCH_STALLS set, every event that holds the thread longer
+// than 8 ms is named on stderr: where to look for a stall.
+class StallWatch : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_watch)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool done = QApplication::notify(receiver, event);
+        const qint64 ms = clock.elapsed();
+        if (ms >= 8 && ++m_depth == 1)
+            qWarning("stall %lld ms: event %d to %s %s", ms, type, receiver->metaObject()->className(),
+                     qPrintable(receiver->objectName()));
+        if (ms >= 8)
+            --m_depth;
+        return done;
+    }
+
+private:
+    bool m_watch = qEnvironmentVariableIsSet("MORLAVI_BENCH_STALLS");
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     bench::choosePlatform();
     setUpProcess();
-    QApplication app(argc, argv);
+    StallWatch app(argc, argv);
     const bench::ServerThread server(bench::bigSiteHandler());
     qputenv("http_proxy", server.baseUrl().toUtf8());
 

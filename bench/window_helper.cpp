@@ -17,6 +17,7 @@
 #include "benchkit.h"
 
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "app/startup.h"
 #include "controls/twips.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
@@ -43,8 +43,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// How long the window gets to show a result before the memory is read; the
-// play entries are laid out a batch at a time.
+// How long the window gets to show a result before the memory is read (and
+// to hand the heap's free pages back, which it does shortly after).
 constexpr int kSettleMs = 1000;
 
 void say(const QString &line)

@@ -6,8 +6,10 @@
 #include "frmmainlayout.h"
 #include "libraryflows.h"
 #include "look.h"
+#include "memorytrim.h"
 #include "msgbox.h"
 #include "picturebox.h"
+#include "playentrylist.h"
 #include "playflows.h"
 #include "resultlist.h"
 #include "resultmodel.h"
@@ -27,7 +29,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -187,8 +188,8 @@ void FrmMain::buildDetailPage()
     connect(m_addFavouriteButton, &QPushButton::clicked, this, &FrmMain::addToFavourites);
     connect(m_playlistButton, &QPushButton::clicked, this, &FrmMain::writePlaylist);
     connect(m_backButton, &QPushButton::clicked, this, &FrmMain::showSearchPage);
-    connect(m_webSources, &QListWidget::itemDoubleClicked, this, [this] { copyPlayEntry(m_webSources); });
-    connect(m_playerSources, &QListWidget::itemDoubleClicked, this, [this] { copyPlayEntry(m_playerSources); });
+    connect(m_webSources, &PlayList::doubleClicked, this, [this] { copyPlayEntry(m_webSources); });
+    connect(m_playerSources, &PlayList::doubleClicked, this, [this] { copyPlayEntry(m_playerSources); });
     enterkey::actOnEnter(m_webSources, [this] { copyPlayEntry(m_webSources); });
     enterkey::actOnEnter(m_playerSources, [this] { copyPlayEntry(m_playerSources); });
 }
@@ -302,6 +303,7 @@ void FrmMain::onSearchFinished()
     m_sourcesButton->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
     m_searchProgress->hide();
     m_sourcesButton->show();
+    returnFreeMemorySoon();
 }
 
 bool FrmMain::isSearchProgressShown() const
@@ -334,10 +336,11 @@ void FrmMain::applyDetailPage(const DetailPage &page)
     m_poster->clearPicture();
     LoadPicture(page.posterUrl);
     m_synopsisBox->setPlainText(page.synopsis);
-    m_webSources->addItems(page.source1);
-    m_playerSources->addItems(page.source2);
+    m_webSources->setEntries(page.source1);
+    m_playerSources->setEntries(page.source2);
     m_truncatedLabel->setVisible(page.truncated);
     showDetailPage();
+    returnFreeMemorySoon();
 }
 
 void FrmMain::LoadPicture(const QString &posterUrl)
@@ -371,19 +374,15 @@ void FrmMain::writePlaylist()
     const QPointer<FrmMain> alive(this);
     if (!libraryflows::confirmPlaylist(this) || !alive)
         return;
-    QStringList entries;
-    entries.reserve(m_playerSources->count());
-    for (int i = 0; i < m_playerSources->count(); ++i)
-        entries.append(m_playerSources->item(i)->text());
-    libraryflows::writePlaylist(this, m_folder.path(), m_titleLabel->text(), entries);
+    libraryflows::writePlaylist(this, m_folder.path(), m_titleLabel->text(), m_playerSources->entries());
 }
 
-void FrmMain::copyPlayEntry(QListWidget *sourceList)
+void FrmMain::copyPlayEntry(PlayList *sourceList)
 {
-    const QListWidgetItem *item = sourceList ? sourceList->currentItem() : nullptr;
-    if (!item || !item->isSelected())
+    const int row = sourceList ? sourceList->selectedRow() : -1;
+    if (row < 0)
         return;
-    const std::optional<QString> address = copying::playEntryAddress(item->text());
+    const std::optional<QString> address = copying::playEntryAddress(sourceList->entry(row));
     if (!address)
         return;
     copyToClipboard(*address);

@@ -17,7 +17,7 @@ class PlayFlows;
 class PosterFetch;
 class QFrame;
 class QLineEdit;
-class QListWidget;
+class PlayList;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -77,8 +77,8 @@ public:
     PictureBox *image1() const { return m_poster; }
     AutoSizeLabel *label3() const { return m_titleLabel; }
     QPlainTextEdit *text2() const { return m_synopsisBox; }
-    QListWidget *list1() const { return m_webSources; }
-    QListWidget *list2() const { return m_playerSources; }
+    PlayList *list1() const { return m_webSources; }
+    PlayList *list2() const { return m_playerSources; }
     QLineEdit *text3() const { return m_copyBox; }
     // The list of sources the search asks and links are told by.
     SourceBook *sourceBook() const { return m_sourceBook; }
@@ -115,7 +115,7 @@ public Q_SLOTS:
 
     // A double-click on a play entry of List1 or List2: copies the selected
     // entry's address.
-    void copyPlayEntry(QListWidget *sourceList);
+    void copyPlayEntry(PlayList *sourceList);
     // A double-click on Label5: copies the announced update address.
     void copyUpdateAddress();
 
@@ -160,10 +160,10 @@ private:
     AutoSizeLabel *m_titleLabel = nullptr;
     QPlainTextEdit *m_synopsisBox = nullptr;
     AutoSizeLabel *m_webSourcesLabel = nullptr;
-    QListWidget *m_webSources = nullptr;
+    PlayList *m_webSources = nullptr;
     QLineEdit *m_copyBox = nullptr;
     AutoSizeLabel *m_playerSourcesLabel = nullptr;
-    QListWidget *m_playerSources = nullptr;
+    PlayList *m_playerSources = nullptr;
     AutoSizeLabel *m_truncatedLabel = nullptr;
     QFrame *m_actionFrame = nullptr;
     QPushButton *m_addFavouriteButton = nullptr;

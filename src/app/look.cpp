@@ -1,11 +1,11 @@
 #include "look.h"
 
 #include "autosizelabel.h"
+#include "playentrylist.h"
 
 #include <QFile>
 #include <QFrame>
 #include <QImage>
-#include <QListWidget>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -110,14 +110,10 @@ QFrame *page(const char *name, QWidget *parent)
     return frame;
 }
 
-QListWidget *playEntryList(const char *name, QWidget *parent)
+PlayList *playEntryList(const char *name, QWidget *parent)
 {
-    // Entries laid out per turn of the event loop.
-    constexpr int kBatch = 200;
-    auto *list = new QListWidget(parent);
+    auto *list = new PlayList(parent);
     list->setObjectName(QString::fromLatin1(name));
-    list->setLayoutMode(QListView::Batched);
-    list->setBatchSize(kBatch);
     return list;
 }
 

@@ -8,7 +8,7 @@
 class AutoSizeLabel;
 class QFrame;
 class QLabel;
-class QListWidget;
+class PlayList;
 class QPushButton;
 class QString;
 class QWidget;
@@ -39,12 +39,8 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent);
 // A borderless frame that holds one page of a window.
 QFrame *page(const char *name, QWidget *parent);
 
-// A list of play entries. A page may hold tens of thousands of them, and
-// measuring that many lines takes long: the list lays them out a batch at a
-// time between the window's other events, so the window stays responsive
-// while a long list fills up. Every entry keeps its own width, so a long
-// address can still be scrolled to.
-QListWidget *playEntryList(const char *name, QWidget *parent);
+// A list of play entries (see PlayList).
+PlayList *playEntryList(const char *name, QWidget *parent);
 
 // Fits every auto-sizing label under `root` to its text.
 void fitLabels(QWidget *root);

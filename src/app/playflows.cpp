@@ -5,6 +5,7 @@
 #include "frmmain.h"
 #include "libraryflows.h"
 #include "msgbox.h"
+#include "playentrylist.h"
 #include "proxysettingspage.h"
 #include "resultmodel.h"
 #include "settingswindow.h"
@@ -21,7 +22,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTableView>
 
 #include <algorithm>
@@ -30,20 +30,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QStringList entriesOf(const QListWidget *list)
+QStringList entriesOf(const PlayList *list)
 {
-    QStringList entries;
-    entries.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        entries.append(list->item(i)->text());
-    return entries;
+    return list->entries();
 }
 
 // The row of the selected line of `list`; -1 when none is selected.
-int selectedRow(const QListWidget *list)
+int selectedRow(const PlayList *list)
 {
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? list->row(item) : -1;
+    return list->selectedRow();
 }
 
 } // namespace
@@ -53,14 +48,14 @@ PlayFlows::PlayFlows(FrmMain *window)
 {
     setObjectName(u"playFlows"_s);
 
-    QListWidget *list1 = window->list1();
+    PlayList *list1 = window->list1();
     list1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(addAction(list1, "actionOpenInBrowser", u"在浏览器中打开"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)),
             &QAction::triggered, this, &PlayFlows::openInBrowser);
     connect(addAction(list1, "actionCopyAll1", u"复制全部地址"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
             &QAction::triggered, this, [this] { copyAll(m_window->list1()); });
 
-    QListWidget *list2 = window->list2();
+    PlayList *list2 = window->list2();
     list2->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(addAction(list2, "actionPlay", u"播放"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)), &QAction::triggered,
             this, &PlayFlows::play);
@@ -143,7 +138,7 @@ void PlayFlows::play()
     const int row = selectedRow(m_window->list2());
     if (row < 0)
         return;
-    const Expected<void> started = m_launcher.play(player(), m_window->list2()->item(row)->text());
+    const Expected<void> started = m_launcher.play(player(), m_window->list2()->entry(row));
     if (!started)
         reportFailure(u"播放失败。"_s, started.error().reason);
 }
@@ -163,7 +158,7 @@ void PlayFlows::openInBrowser()
     const int row = selectedRow(m_window->list1());
     if (row < 0)
         return;
-    const Expected<void> opened = m_launcher.openInBrowser(m_window->list1()->item(row)->text());
+    const Expected<void> opened = m_launcher.openInBrowser(m_window->list1()->entry(row));
     if (!opened)
         reportFailure(u"无法在浏览器中打开。"_s, opened.error().reason);
 }
@@ -190,7 +185,7 @@ SettingsWindow *PlayFlows::openSettings()
 
 // ---- Copying and the M3U export
 
-void PlayFlows::copyAll(QListWidget *list)
+void PlayFlows::copyAll(PlayList *list)
 {
     const QString addresses = copying::allAddresses(entriesOf(list));
     if (addresses.isEmpty()) {

@@ -10,7 +10,7 @@
 
 class FrmMain;
 class QAction;
-class QListWidget;
+class PlayList;
 class QWidget;
 class SettingsWindow;
 
@@ -48,7 +48,7 @@ public Q_SLOTS:
     void play();
     void playFromHere();
     void openInBrowser();
-    void copyAll(QListWidget *list);
+    void copyAll(PlayList *list);
     void exportM3u();
     void removeFavourites();
     void exportFavourites();

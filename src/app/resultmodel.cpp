@@ -14,7 +14,7 @@ ResultModel::ResultModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rowCount);
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -24,21 +24,9 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_rowCount || index.column() >= ColumnCount || role != Qt::DisplayRole)
         return {};
-    const ResultRow &row = m_rows.at(index.row());
-    switch (index.column()) {
-    case NameColumn:
-        return row.name;
-    case CategoryColumn:
-        return row.category;
-    case UpdateTimeColumn:
-        return row.updateTime;
-    case LinkColumn:
-        return row.link;
-    default:
-        return {};
-    }
+    return text(index.row(), index.column());
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -59,14 +47,97 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
+// ---- Packed groups
+
+namespace {
+
+const QString &columnText(const ResultRow &row, int column)
+{
+    switch (column) {
+    case ResultModel::CategoryColumn:
+        return row.category;
+    case ResultModel::UpdateTimeColumn:
+        return row.updateTime;
+    case ResultModel::LinkColumn:
+        return row.link;
+    default:
+        return row.name;
+    }
+}
+
+} // namespace
+
+ResultModel::Group ResultModel::pack(const QList<ResultRow> &rows)
+{
+    Group group;
+    qsizetype length = 0;
+    for (const ResultRow &row : rows) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            const QString &text = columnText(row, column);
+            length += text.size();
+            group.wide = group.wide || !text.isValidUtf16();
+        }
+    }
+    group.bytes.reserve(group.wide ? length * qsizetype(sizeof(QChar)) : length * 3);
+    group.starts.reserve(rows.size() * ColumnCount + 1);
+    for (const ResultRow &row : rows) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            group.starts.append(quint32(group.bytes.size()));
+            const QString &text = columnText(row, column);
+            if (group.wide)
+                group.bytes.append(reinterpret_cast<const char *>(text.constData()),
+                                   text.size() * qsizetype(sizeof(QChar)));
+            else
+                group.bytes.append(text.toUtf8());
+        }
+    }
+    group.starts.append(quint32(group.bytes.size()));
+    group.bytes.squeeze();
+    return group;
+}
+
+QString ResultModel::Group::text(qsizetype row, int column) const
+{
+    const qsizetype at = row * ColumnCount + column;
+    const qsizetype begin = starts.at(at);
+    const qsizetype length = qsizetype(starts.at(at + 1)) - begin;
+    if (wide)
+        return QString(reinterpret_cast<const QChar *>(bytes.constData() + begin), length / qsizetype(sizeof(QChar)));
+    return QString::fromUtf8(bytes.constData() + begin, length);
+}
+
+ResultRow ResultModel::Group::row(qsizetype row) const
+{
+    return ResultRow{text(row, NameColumn), text(row, CategoryColumn), text(row, UpdateTimeColumn),
+                     text(row, LinkColumn)};
+}
+
+std::pair<const ResultModel::Group *, qsizetype> ResultModel::locate(qsizetype place) const
+{
+    for (const Group &group : m_groups) {
+        if (place < group.size())
+            return {&group, place};
+        place -= group.size();
+    }
+    return {nullptr, 0};
+}
+
+QString ResultModel::text(qsizetype index, int column) const
+{
+    const auto [group, row] = locate(listIndex(index));
+    return group ? group->text(row, column) : QString();
+}
+
+// ---- Changes
+
 void ResultModel::clear()
 {
-    if (m_rows.isEmpty() && m_groupSizes.isEmpty() && m_sortColumn < 0)
+    if (m_rowCount == 0 && m_groups.isEmpty() && m_sortColumn < 0)
         return;
     beginResetModel();
-    m_rows.clear();
-    m_listRows.clear();
-    m_groupSizes.clear();
+    m_groups.clear();
+    m_rowCount = 0;
+    m_order.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     endResetModel();
@@ -78,116 +149,112 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<ResultRow> old = m_rows;
+    QList<qsizetype> listPlaces;
+    listPlaces.reserve(before.size());
+    for (const QModelIndex &index : before)
+        listPlaces.append(listIndex(index.row()));
     m_sortColumn = column;
     m_sortOrder = order;
     applySort();
     // Persistent indexes (the selection) follow their rows.
+    QList<int> shownAt(m_rowCount);
+    for (qsizetype i = 0; i < m_rowCount; ++i)
+        shownAt[listIndex(i)] = int(i);
     QModelIndexList after;
     after.reserve(before.size());
-    QList<bool> taken(m_rows.size());
-    for (const QModelIndex &index : before) {
-        const ResultRow &wanted = old.at(index.row());
-        qsizetype to = -1;
-        for (qsizetype i = 0; i < m_rows.size() && to < 0; ++i) {
-            if (!taken.at(i) && m_rows.at(i) == wanted)
-                to = i;
-        }
-        if (to >= 0)
-            taken[to] = true;
-        after.append(to >= 0 ? createIndex(int(to), index.column()) : QModelIndex());
-    }
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(createIndex(shownAt.at(listPlaces.at(i)), before.at(i).column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ResultModel::applySort()
 {
-    m_rows = m_listRows;
+    m_order.clear();
     if (m_sortColumn < 0)
         return;
-    const auto key = [column = m_sortColumn](const ResultRow &row) -> const QString & {
-        switch (column) {
-        case CategoryColumn:
-            return row.category;
-        case UpdateTimeColumn:
-            return row.updateTime;
-        case LinkColumn:
-            return row.link;
-        default:
-            return row.name;
-        }
-    };
-    if (m_sortOrder == Qt::AscendingOrder) {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&key](const ResultRow &a, const ResultRow &b) { return key(a) < key(b); });
-    } else {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&key](const ResultRow &a, const ResultRow &b) { return key(b) < key(a); });
+    // The column's texts in list order, read once for the whole sort.
+    QStringList keys;
+    keys.reserve(m_rowCount);
+    for (const Group &group : std::as_const(m_groups)) {
+        for (qsizetype row = 0; row < group.size(); ++row)
+            keys.append(group.text(row, m_sortColumn));
     }
+    m_order.resize(m_rowCount);
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        m_order[i] = int(i);
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) { return keys.at(a) < keys.at(b); });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) { return keys.at(b) < keys.at(a); });
 }
 
-qsizetype ResultModel::groupStart(int engine) const
+qsizetype ResultModel::groupStart(int key) const
 {
     qsizetype start = 0;
-    for (auto it = m_groupSizes.cbegin(); it != m_groupSizes.cend() && it.key() < engine; ++it)
-        start += it.value();
+    for (auto it = m_groups.cbegin(); it != m_groups.cend() && it.key() < key; ++it)
+        start += it->size();
     return start;
 }
 
 void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
 {
+    Group packed = pack(rows);
     if (m_sortColumn >= 0) {
         // Sorted: the new rows take their places among all the others.
-        const qsizetype start = groupStart(engine);
-        const qsizetype old = m_groupSizes.value(engine, 0);
         beginResetModel();
-        m_listRows.remove(start, old);
-        m_listRows.insert(start, rows.size(), ResultRow());
-        std::copy(rows.cbegin(), rows.cend(), m_listRows.begin() + start);
-        m_groupSizes.remove(engine);
-        if (!rows.isEmpty())
-            m_groupSizes.insert(engine, rows.size());
+        m_rowCount -= m_groups.value(engine).size();
+        m_groups.remove(engine);
+        if (!rows.isEmpty()) {
+            m_rowCount += rows.size();
+            m_groups.insert(engine, std::move(packed));
+        }
         applySort();
         endResetModel();
         return;
     }
     const qsizetype start = groupStart(engine);
-    const qsizetype old = m_groupSizes.value(engine, 0);
+    const qsizetype old = m_groups.value(engine).size();
     if (old > 0) {
         beginRemoveRows(QModelIndex(), int(start), int(start + old - 1));
-        m_rows.remove(start, old);
-        m_listRows.remove(start, old);
-        m_groupSizes.remove(engine);
+        m_groups.remove(engine);
+        m_rowCount -= old;
         endRemoveRows();
     }
     if (rows.isEmpty())
         return;
     beginInsertRows(QModelIndex(), int(start), int(start + rows.size() - 1));
-    m_rows.insert(start, rows.size(), ResultRow());
-    std::copy(rows.cbegin(), rows.cend(), m_rows.begin() + start);
-    m_listRows.insert(start, rows.size(), ResultRow());
-    std::copy(rows.cbegin(), rows.cend(), m_listRows.begin() + start);
-    m_groupSizes.insert(engine, rows.size());
+    m_groups.insert(engine, std::move(packed));
+    m_rowCount += rows.size();
     endInsertRows();
 }
 
 void ResultModel::setRows(const QList<ResultRow> &rows)
 {
     beginResetModel();
-    m_rows = rows;
-    m_listRows = rows;
+    m_groups.clear();
+    m_order.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    m_groupSizes.clear();
+    m_rowCount = rows.size();
     if (!rows.isEmpty())
-        m_groupSizes.insert(kListGroup, rows.size());
+        m_groups.insert(kListGroup, pack(rows));
     endResetModel();
 }
 
 ResultRow ResultModel::row(int index) const
 {
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_rowCount)
         return {};
-    return m_rows.at(index);
+    const auto [group, row] = locate(listIndex(index));
+    return group ? group->row(row) : ResultRow();
+}
+
+QList<ResultRow> ResultModel::rows() const
+{
+    QList<ResultRow> all;
+    all.reserve(m_rowCount);
+    for (qsizetype i = 0; i < m_rowCount; ++i)
+        all.append(row(int(i)));
+    return all;
 }

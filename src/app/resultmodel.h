@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <utility>
 
 // The rows of the result list, grouped by the source that found them. Groups
 // stand in the order of their sources in the list, whatever order they
@@ -59,15 +60,39 @@ public:
 
     // The row at `index`; an empty row when there is none.
     ResultRow row(int index) const;
-    const QList<ResultRow> &rows() const { return m_rows; }
+    // Every row, as shown.
+    QList<ResultRow> rows() const;
 
 private:
-    qsizetype groupStart(int engine) const;
-    void applySort();
+    // The rows of one group, packed: a long list holds tens of thousands of
+    // rows, and four strings of their own per row cost twice the memory of
+    // their texts. The texts stand one after another in UTF-8 (in UTF-16
+    // when one of them is not valid Unicode, so that every text comes back
+    // as it went in), with where each begins: four per row, and the end.
+    struct Group
+    {
+        QByteArray bytes;
+        QList<quint32> starts;
+        bool wide = false;
 
-    QList<ResultRow> m_listRows; // in list order
-    QList<ResultRow> m_rows;     // as shown
+        qsizetype size() const { return starts.isEmpty() ? 0 : (starts.size() - 1) / ColumnCount; }
+        QString text(qsizetype row, int column) const;
+        ResultRow row(qsizetype row) const;
+    };
+    static Group pack(const QList<ResultRow> &rows);
+
+    qsizetype groupStart(int key) const;
+    // The group holding the row at `place` in list order, and its row there.
+    std::pair<const Group *, qsizetype> locate(qsizetype place) const;
+    QString text(qsizetype index, int column) const;
+    void applySort();
+    qsizetype listIndex(qsizetype index) const { return m_order.isEmpty() ? index : m_order.at(index); }
+
+    QMap<int, Group> m_groups; // group key -> its rows, in list order
+    qsizetype m_rowCount = 0;
+    // Sorted, the rows show in this order (places in list order); empty
+    // otherwise.
+    QList<int> m_order;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    QMap<int, qsizetype> m_groupSizes; // group key -> number of rows
 };

@@ -9,16 +9,45 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using sources::SourceState;
 
 namespace {
+
+#ifdef Q_OS_LINUX
+constexpr int kParseNice = 10;
+#endif
+
+// Rows of one answer mostly repeat a few categories and times: the rows share
+// one copy of each, which a long list feels in its memory.
+void shareRepeatedTexts(QList<ResultRow> &rows)
+{
+    QSet<QString> texts;
+    const auto share = [&texts](QString &text) {
+        const auto known = texts.constFind(text);
+        if (known != texts.cend())
+            text = *known;
+        else
+            texts.insert(text);
+    };
+    for (ResultRow &row : rows) {
+        share(row.category);
+        share(row.updateTime);
+    }
+}
 
 // Cuts one answer of a source. A parse that fails on its way (out of memory
 // on a huge page) gives no rows, like a failed answer: an exception must not
@@ -31,12 +60,39 @@ sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
         if (parser && source.type == sources::SourceType::Form) {
             sources::SearchAnswer answer;
             answer.rows = parser(source.formTemplate, RequestObject::DecodeBody(body, u"UTF-8"_s));
+            shareRepeatedTexts(answer.rows);
             return answer;
         }
-        return kind->parseSearch(body);
+        sources::SearchAnswer answer = kind->parseSearch(body);
+        shareRepeatedTexts(answer.rows);
+        return answer;
     } catch (...) {
         return {};
     }
+}
+
+// The answer of decodeAndParse, cut on a thread of the parse pool.
+sources::SearchAnswer parseInBackground(const SearchDriver::PageParser &parser,
+                                        const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
+{
+#ifdef Q_OS_LINUX
+    // The parse threads yield to the window's thread: on a machine of two
+    // cores, four big answers cut at once would otherwise hold back its
+    // paints for a time slice or two. On Linux the nice value is per thread.
+    static thread_local const bool yielding = [] {
+        return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kParseNice) == 0;
+    }();
+    Q_UNUSED(yielding);
+#endif
+    return decodeAndParse(parser, kind, body);
+}
+
+// Threads of their own for the parses, so that lowering their priority
+// touches no other background work.
+QThreadPool *parsePool()
+{
+    static QThreadPool pool;
+    return &pool;
 }
 
 } // namespace
@@ -209,7 +265,7 @@ void SearchDriver::onAnswer(Run *run, int source, int page, const QByteArray &bo
         watcher->deleteLater();
         finish(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(decodeAndParse, m_parser, kind, body));
+    watcher->setFuture(QtConcurrent::run(parsePool(), parseInBackground, m_parser, kind, body));
 }
 
 void SearchDriver::onParsed(Run *run, int source, int page, const Outcome &parsed)

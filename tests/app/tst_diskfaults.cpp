@@ -3,6 +3,7 @@
 // holds garbage. Each failure is told in a message that names what failed,
 // and every line kept before survives byte for byte.
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
 #include "loadedwindow.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -313,7 +313,7 @@ void TestDiskFaults::playlistFaults()
 
     openNewHit();
     QCOMPARE(child<QLabel>("Label3")->text(), u"三国演义"_s);
-    child<QListWidget>("List2")->addItems({u"第01集$http://m.example/1.m3u8"_s, u"第02集$http://m.example/2.m3u8"_s});
+    child<PlayList>("List2")->addItems({u"第01集$http://m.example/1.m3u8"_s, u"第02集$http://m.example/2.m3u8"_s});
     child<QPushButton>("Command1_1")->click();
     QCOMPARE(m_boxes->shown.size(), 2); // the question, then the outcome
     const MsgBox::Request box = m_boxes->shown.at(1);

@@ -4,6 +4,7 @@
 // keeps handling its events meanwhile, and every connection is let go.
 #include "app/frmmain.h"
 #include "app/picturebox.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "detail/posterfetch.h"
 #include "fakemsgbox.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -107,11 +107,11 @@ QStringList engine0Entries(bool m3u8)
     return entries;
 }
 
-QStringList itemsOf(const QListWidget *list)
+QStringList itemsOf(const PlayList *list)
 {
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
+        items << list->entry(i);
     return items;
 }
 
@@ -500,8 +500,8 @@ void TestFaults::opening()
         QTest::qWait(1500);
         QCOMPARE(child<QLabel>("Label3")->text(), other.name);
         QCOMPARE(m_window->currentRecord(), other.recordLine());
-        QCOMPARE(child<QListWidget>("List1")->count(), 3);
-        QVERIFY(child<QListWidget>("List1")->item(0)->text().contains(u"zy2.example"_s));
+        QCOMPARE(child<PlayList>("List1")->count(), 3);
+        QVERIFY(child<PlayList>("List1")->entry(0).contains(u"zy2.example"_s));
         QCOMPARE(child<QPlainTextEdit>("Text2")->toPlainText(), kSynopsis);
         return;
     }
@@ -511,8 +511,8 @@ void TestFaults::opening()
     QCOMPARE(child<QLabel>("Label3")->text(), hit.name);
     QCOMPARE(m_window->currentRecord(), hit.recordLine());
     const QString synopsis = child<QPlainTextEdit>("Text2")->toPlainText();
-    const QStringList list1 = itemsOf(child<QListWidget>("List1"));
-    const QStringList list2 = itemsOf(child<QListWidget>("List2"));
+    const QStringList list1 = itemsOf(child<PlayList>("List1"));
+    const QStringList list2 = itemsOf(child<PlayList>("List2"));
     PictureBox *image1 = child<PictureBox>("Image1");
     if (pageArrives(fault)) {
         QCOMPARE(synopsis, kSynopsis);
@@ -559,7 +559,7 @@ void TestFaults::poster()
     openRow(0);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isDetailPageShown(), 60000);
     QCOMPARE(child<QPlainTextEdit>("Text2")->toPlainText(), kSynopsis);
-    QCOMPARE(itemsOf(child<QListWidget>("List1")), engine0Entries(false));
+    QCOMPARE(itemsOf(child<PlayList>("List1")), engine0Entries(false));
     if (fault == Fault::NeverAnswers || fault == Fault::Drip)
         verifyResponsiveWhile([&fetched] { return fetched.isEmpty(); });
     QTRY_VERIFY_WITH_TIMEOUT(!fetched.isEmpty(), 60000);

@@ -3,6 +3,7 @@
 // playlist export and copying.
 #include "app/frmmain.h"
 #include "app/picturebox.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
 #include "loadedwindow.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -197,12 +197,12 @@ void TestFlows::openingShowsDetailPage()
     QCOMPARE(m_window->currentRecord(), hit.recordLine());
     QCOMPARE(child<QPlainTextEdit>("Text2")->toPlainText(),
              u"唐僧师徒四人西天取经，一路降妖除魔，历经九九八十一难。"_s);
-    QListWidget *list1 = child<QListWidget>("List1");
-    QListWidget *list2 = child<QListWidget>("List2");
+    PlayList *list1 = child<PlayList>("List1");
+    PlayList *list2 = child<PlayList>("List2");
     QCOMPARE(list1->count(), 3);
     QCOMPARE(list2->count(), 3);
-    QCOMPARE(list1->item(0)->text(), firstEntry);
-    QCOMPARE(list2->item(2)->text(), lastM3u8);
+    QCOMPARE(list1->entry(0), firstEntry);
+    QCOMPARE(list2->entry(2), lastM3u8);
     // The poster (PNG for engine 0, GIF for engine 3) follows the page.
     QTRY_VERIFY_WITH_TIMEOUT(!child<PictureBox>("Image1")->picture().isNull(), 10000);
 
@@ -219,8 +219,8 @@ void TestFlows::openingTwiceGivesSameEntries()
         m_window->showSearchPage();
         openRow(2);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isDetailPageShown(), 10000);
-        QCOMPARE(child<QListWidget>("List1")->count(), 4);
-        QCOMPARE(child<QListWidget>("List2")->count(), 4);
+        QCOMPARE(child<PlayList>("List1")->count(), 4);
+        QCOMPARE(child<PlayList>("List2")->count(), 4);
     }
 }
 
@@ -239,9 +239,9 @@ void TestFlows::newerOpeningWins()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isDetailPageShown(), 10000);
     QTest::qWait(700);
     QCOMPARE(child<QLabel>("Label3")->text(), m_window->resultModel()->row(3).name);
-    QListWidget *list1 = child<QListWidget>("List1");
+    PlayList *list1 = child<PlayList>("List1");
     QCOMPARE(list1->count(), 1);
-    QCOMPARE(list1->item(0)->text(), u"HD高清$https://v.zy1.example/share/102-1"_s);
+    QCOMPARE(list1->entry(0), u"HD高清$https://v.zy1.example/share/102-1"_s);
 }
 
 void TestFlows::emptyLinkStaysOnSearchPage()
@@ -250,14 +250,14 @@ void TestFlows::emptyLinkStaysOnSearchPage()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(u"没有链接--[类别]--2026-12-01--\r\n"_s.toUtf8());
     file.close();
-    child<QListWidget>("List1")->addItem(u"old$entry"_s);
+    child<PlayList>("List1")->addItem(u"old$entry"_s);
     QTest::mouseClick(child<QPushButton>("Command3"), Qt::LeftButton);
     QCOMPARE(m_window->resultModel()->rowCount(), 1);
     const int before = int(m_server.requests().size());
     openRow(0);
     QCOMPARE(child<QLabel>("Label3")->text(), u"没有链接"_s);
     QCOMPARE(m_window->currentRecord(), u"没有链接--[类别]--2026-12-01--"_s);
-    QCOMPARE(child<QListWidget>("List1")->count(), 0);
+    QCOMPARE(child<PlayList>("List1")->count(), 0);
     QTest::qWait(100);
     QVERIFY(!m_window->isDetailPageShown());
     QCOMPARE(m_server.requests().size(), before);
@@ -265,9 +265,9 @@ void TestFlows::emptyLinkStaysOnSearchPage()
 
 void TestFlows::noSelectionOpensNothing()
 {
-    child<QListWidget>("List2")->addItem(u"old$entry"_s);
+    child<PlayList>("List2")->addItem(u"old$entry"_s);
     m_window->openHit(-1);
-    QCOMPARE(child<QListWidget>("List2")->count(), 0);
+    QCOMPARE(child<PlayList>("List2")->count(), 0);
     QCOMPARE(child<QLabel>("Label3")->text(), u"标题"_s);
     QVERIFY(m_window->currentRecord().isEmpty());
     QVERIFY(!m_window->isDetailPageShown());
@@ -380,16 +380,16 @@ void TestFlows::playlistFailureIsReported()
 
 void TestFlows::copyPlayEntries()
 {
-    QListWidget *list1 = child<QListWidget>("List1");
-    QListWidget *list2 = child<QListWidget>("List2");
+    PlayList *list1 = child<PlayList>("List1");
+    PlayList *list2 = child<PlayList>("List2");
     QLineEdit *text3 = child<QLineEdit>("Text3");
     QCOMPARE(text3->text(), u"Text3"_s);
     list1->addItems({u"第01集$https://a/1"_s, u"no dollar"_s, u"a$b$c"_s, u"ends$"_s});
     list2->addItem(u"HD$https://m/1.m3u8"_s);
     m_window->showDetailPage();
 
-    auto doubleClick = [](QListWidget *list, int row) {
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+    auto doubleClick = [](PlayList *list, int row) {
+        const QPoint at = list->visualRect(list->indexOf(row)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     };

@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 #include "app/look.h"
 #include "app/picturebox.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
 #include "loadedwindow.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -251,7 +251,7 @@ void TestFrmMain::detailPageControls()
     // reaches it.
     m_window->showDetailPage();
     auto *text3 = control<QLineEdit>("Text3");
-    auto *list1 = control<QListWidget>("List1");
+    auto *list1 = control<PlayList>("List1");
     QVERIFY(list1->geometry().contains(text3->geometry()));
     QCOMPARE(text3->focusPolicy(), Qt::NoFocus);
     for (const QPoint corner :
@@ -451,7 +451,7 @@ void TestFrmMain::doubleClickOpensSelectedRow()
 void TestFrmMain::backShowsSearchPageUnchanged()
 {
     m_window->onEngineRows(0, rowsOf(u"a"_s, 3));
-    control<QListWidget>("List1")->addItem(u"第1集$http://v.example/1.m3u8"_s);
+    control<PlayList>("List1")->addItem(u"第1集$http://v.example/1.m3u8"_s);
     control<QPlainTextEdit>("Text2")->setPlainText(u"简介"_s);
     m_window->showDetailPage();
     QVERIFY(control("Frame3")->isVisible());
@@ -461,7 +461,7 @@ void TestFrmMain::backShowsSearchPageUnchanged()
     QVERIFY(control("Frame2")->isVisible());
     QVERIFY(!control("Frame3")->isVisible());
     QCOMPARE(m_window->resultModel()->rowCount(), 3);
-    QCOMPARE(control<QListWidget>("List1")->count(), 1);
+    QCOMPARE(control<PlayList>("List1")->count(), 1);
     QCOMPARE(control<QPlainTextEdit>("Text2")->toPlainText(), u"简介"_s);
 }
 
@@ -481,7 +481,7 @@ void TestFrmMain::manyRows()
 // can be scrolled to.
 void TestFrmMain::manyPlayEntries()
 {
-    auto *list = control<QListWidget>("List1");
+    auto *list = control<PlayList>("List1");
     QStringList entries;
     for (int i = 0; i < 20000; ++i)
         entries.append(u"第%1集$http://v.example/%1.m3u8"_s.arg(i));
@@ -492,10 +492,10 @@ void TestFrmMain::manyPlayEntries()
     QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
     QTRY_VERIFY([list] {
         list->scrollToBottom();
-        const QRect last = list->visualItemRect(list->item(19999));
+        const QRect last = list->visualRect(list->indexOf(19999));
         return !last.isEmpty() && last.top() >= 0 && last.bottom() < list->viewport()->height();
     }());
-    QCOMPARE(list->item(19999)->text(), u"第19999集$http://v.example/19999.m3u8"_s);
+    QCOMPARE(list->entry(19999), u"第19999集$http://v.example/19999.m3u8"_s);
 }
 
 // The buttons and double-clicks reach their flows: each flow's first message
@@ -522,10 +522,10 @@ void TestFrmMain::eventsHandedOn()
     QCOMPARE(m_boxes->shown.size(), 3);
     QCOMPARE(m_boxes->shown.last().text, u"您的影片已成功收录到了收藏夹中。"_s);
 
-    auto *list1 = control<QListWidget>("List1");
+    auto *list1 = control<PlayList>("List1");
     list1->addItem(u"第1集$http://v.example/1.m3u8"_s);
     const auto doubleClick = [list1] {
-        const QPoint at = list1->visualItemRect(list1->item(0)).center();
+        const QPoint at = list1->visualRect(list1->indexOf(0)).center();
         QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list1->viewport(), Qt::LeftButton, {}, at);
     };
@@ -535,7 +535,7 @@ void TestFrmMain::eventsHandedOn()
 
     // A long address is copied whole, and the copy box shows all of it.
     const QString longAddress = u"http://v.example/"_s + u"x"_s.repeated(40000);
-    list1->item(0)->setText(u"第1集$"_s + longAddress);
+    list1->setEntries({u"第1集$"_s + longAddress});
     doubleClick();
     QCOMPARE(QGuiApplication::clipboard()->text(), longAddress);
     QCOMPARE(control<QLineEdit>("Text3")->text(), longAddress);

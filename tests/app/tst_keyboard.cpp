@@ -1,5 +1,6 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "fakemsgbox.h"
 #include "loadedwindow.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -152,7 +152,7 @@ void TestKeyboard::enterInPlayListCopiesTheEntry()
 
     activate();
     m_window->showDetailPage();
-    auto *entries = control<QListWidget>(list);
+    auto *entries = control<PlayList>(list);
     entries->addItems({u"第01集$https://v.example/1.m3u8"_s, u"第02集$https://v.example/2.m3u8"_s});
     entries->setFocus();
     entries->setCurrentRow(1);

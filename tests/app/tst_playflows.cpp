@@ -6,6 +6,7 @@
 #include "app/autosizelabel.h"
 #include "app/desktopseams.h"
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/playflows.h"
 #include "app/resultmodel.h"
 #include "app/settingswindow.h"
@@ -25,7 +26,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -291,7 +291,7 @@ void TestPlayFlows::copyAll()
 {
     QFETCH(QString, action);
     QFETCH(QString, list);
-    auto *widget = m_window->findChild<QListWidget *>(list);
+    auto *widget = m_window->findChild<PlayList *>(list);
     widget->addItems(kEntries);
     m_window->findChild<QAction *>(action)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(),

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void columnsAndRoles();
     void setRowsAndClear();
     void rowOutOfRange();
+    void textsComeBackWhole_data();
+    void textsComeBackWhole();
     void selectionFollowsRows();
 };
 
@@ -108,6 +110,34 @@ void TestResultModel::rowOutOfRange()
     QCOMPARE(model.row(-1), ResultRow());
     QCOMPARE(model.row(1), ResultRow());
     QCOMPARE(model.row(0).name, u"a0"_s);
+}
+
+// Every text comes back as it went in: empty ones, long ones, and ones that
+// are not valid Unicode (a lone surrogate from a JSON escape), in list order
+// and sorted.
+void TestResultModel::textsComeBackWhole_data()
+{
+    QTest::addColumn<QString>("odd");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("chinese") << u"庆余年&nbsp;第二季"_s;
+    QTest::newRow("long") << u"长"_s.repeated(70000);
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + u"x"_s;
+}
+
+void TestResultModel::textsComeBackWhole()
+{
+    QFETCH(QString, odd);
+    ResultModel model;
+    QList<ResultRow> rows = rowsOf(u"a"_s, 3);
+    rows[1] = ResultRow{odd, odd, odd, odd};
+    model.setEngineRows(2, rows);
+    model.setEngineRows(0, rowsOf(u"b"_s, 2));
+    QCOMPARE(model.row(3), rows.at(1));
+    QCOMPARE(model.data(model.index(3, ResultModel::CategoryColumn)).toString(), odd);
+    model.sort(ResultModel::NameColumn);
+    QVERIFY(model.rows().contains(rows.at(1)));
+    for (const ResultRow &row : rows)
+        QVERIFY(model.rows().contains(row));
 }
 
 void TestResultModel::selectionFollowsRows()

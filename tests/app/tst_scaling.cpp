@@ -1,13 +1,13 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "app/picturebox.h"
+#include "app/playentrylist.h"
 #include "app/proxysettingspage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>

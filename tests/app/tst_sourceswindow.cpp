@@ -1,6 +1,7 @@
 // The program's list of sources: start-up with a broken file, the sources
 // window's editing, import, check and export, and sorting the result list.
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/resultmodel.h"
 #include "app/searchprogress.h"
 #include "app/sourcebook.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>

@@ -1,5 +1,6 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "app/playentrylist.h"
 #include "app/startup.h"
 #include "fakemsgbox.h"
 #include "net/proxysetting.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>

@@ -1,11 +1,9 @@
 #include "memorytrim.h"
 
+#include "platform/platform.h"
+
 #include <QThreadPool>
 #include <QTimer>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -17,8 +15,6 @@ constexpr int kDelayMs = 200;
 
 void returnFreeMemorySoon()
 {
-#if defined(__GLIBC__)
     // Walking every arena takes a few milliseconds: not on the window's thread.
-    QTimer::singleShot(kDelayMs, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
-#endif
+    QTimer::singleShot(kDelayMs, [] { QThreadPool::globalInstance()->start([] { platform::returnFreeHeapPages(); }); });
 }

@@ -7,6 +7,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,6 +25,23 @@ void returnBigBlocksToSystem()
     // first big page, later ones come from the heap, which keeps their memory
     // once they are freed. A fixed threshold hands every big block back.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void returnFreeHeapPages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+bool lowerThisThreadPriority()
+{
+#ifdef Q_OS_LINUX
+    // On Linux the nice value belongs to the thread, not to the process.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+#else
+    return false;
 #endif
 }
 

@@ -10,6 +10,15 @@ namespace platform {
 // the heap otherwise). Does nothing where the allocator has no such setting.
 void returnBigBlocksToSystem();
 
+// Hands the heap's free pages back to the system (glibc keeps them unless
+// asked). Takes a few milliseconds: call it off the window's thread. Does
+// nothing where the allocator cannot be asked.
+void returnFreeHeapPages();
+
+// Lets the calling thread yield to the others (a nice value of 10 where
+// threads have their own, as on Linux). False where that cannot be done.
+bool lowerThisThreadPriority();
+
 // The process's resident memory in KiB; -1 where the system does not tell.
 qint64 residentKb();
 

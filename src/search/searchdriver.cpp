@@ -1,6 +1,7 @@
 #include "searchdriver.h"
 
 #include "net/requestobject.h"
+#include "platform/platform.h"
 #include "sources/apirequests.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
@@ -16,20 +17,12 @@
 
 #include <memory>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using sources::SourceState;
 
 namespace {
-
-#ifdef Q_OS_LINUX
-constexpr int kParseNice = 10;
-#endif
 
 // Rows of one answer mostly repeat a few categories and times: the rows share
 // one copy of each, which a long list feels in its memory.
@@ -75,15 +68,11 @@ sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
 sources::SearchAnswer parseInBackground(const SearchDriver::PageParser &parser,
                                         const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
 {
-#ifdef Q_OS_LINUX
     // The parse threads yield to the window's thread: on a machine of two
     // cores, four big answers cut at once would otherwise hold back its
-    // paints for a time slice or two. On Linux the nice value is per thread.
-    static thread_local const bool yielding = [] {
-        return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kParseNice) == 0;
-    }();
+    // paints for a time slice or two.
+    static thread_local const bool yielding = platform::lowerThisThreadPriority();
     Q_UNUSED(yielding);
-#endif
     return decodeAndParse(parser, kind, body);
 }
 

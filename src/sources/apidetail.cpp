@@ -1,5 +1,6 @@
 #include "apidetail.h"
 
+#include "apivalues.h"
 #include "htmltext.h"
 
 #include <QJsonArray>
@@ -88,13 +89,10 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
 
 DetailAnswer parseJsonDetail(const QByteArray &body)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> answerObject = jsonAnswerObject(body);
+    if (!answerObject)
         return notAnAnswer();
-    const QJsonObject top = document.object();
-    if (!top.contains(u"list"_s) && !top.contains(u"code"_s))
-        return notAnAnswer();
+    const QJsonObject &top = *answerObject;
 
     DetailAnswer answer;
     const QJsonObject item = top.value(u"list"_s).toArray().at(0).toObject();

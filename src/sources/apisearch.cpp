@@ -39,13 +39,10 @@ void appendRow(SearchAnswer &answer, const QString &api, const QString &id, cons
 
 SearchAnswer parseJsonSearch(const QByteArray &body, const QString &api)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> answerObject = jsonAnswerObject(body);
+    if (!answerObject)
         return notAnAnswer();
-    const QJsonObject top = document.object();
-    if (!top.contains(u"list"_s) && !top.contains(u"code"_s))
-        return notAnAnswer();
+    const QJsonObject &top = *answerObject;
 
     SearchAnswer answer;
     const QJsonValue pageCount = top.value(u"pagecount"_s);

@@ -1,11 +1,26 @@
 #include "apivalues.h"
 
+#include <QJsonDocument>
 #include <QtGlobal>
 
 #include <climits>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace sources {
+
+std::optional<QJsonObject> jsonAnswerObject(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QJsonObject top = document.object();
+    if (!top.contains(u"list"_s) && !top.contains(u"code"_s))
+        return std::nullopt;
+    return top;
+}
 
 namespace {
 

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Reading the loosely typed values of API answers.
 namespace sources {
+
+// The top object of a JSON answer of the API: one that holds "list" or
+// "code". Nothing for malformed JSON or any other document.
+std::optional<QJsonObject> jsonAnswerObject(const QByteArray &body);
 
 // A text field: a string trimmed, a number as written without a fraction
 // where it has none, anything else empty.

@@ -1,13 +1,14 @@
 #include "frmmain.h"
 
 #include "autosizelabel.h"
+#include "copyflows.h"
 #include "enterkey.h"
 #include "frmabout.h"
 #include "frmmainlayout.h"
 #include "libraryflows.h"
 #include "look.h"
 #include "memorytrim.h"
-#include "msgbox.h"
+#include "noticeflows.h"
 #include "picturebox.h"
 #include "playentrylist.h"
 #include "playflows.h"
@@ -21,10 +22,9 @@
 #include "detail/hitopener.h"
 #include "detail/posterfetch.h"
 #include "library/copying.h"
-#include "net/noticecheck.h"
+#include "net/notice.h"
 #include "search/searchdriver.h"
 
-#include <QClipboard>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -34,10 +34,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-#include <QTimer>
 
 #include <limits>
-#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,7 +65,8 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
     buildDetailPage();
     m_play = new PlayFlows(this);
     applyLayout(this, frmMainLayout());
-    look::fitLabels(this);
+    // The detail page's labels are fitted once the window shows (see load()).
+    look::fitLabels(m_searchPage);
     chainTabOrder();
 
     m_detailPage->hide();
@@ -84,7 +83,7 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
     });
     connect(m_search, &SearchDriver::sourceFinished, m_searchProgress, &SearchProgress::setSourceStatus);
     m_posterFetch = new PosterFetch(this);
-    m_noticeCheck = new NoticeCheck(this);
+    m_notices = new NoticeFlows(this, m_hintLabel, m_copyBox);
     connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
     connect(m_search, &SearchDriver::engineAnswered, this, &FrmMain::onEngineAnswered);
     connect(m_search, &SearchDriver::searchFinished, this, &FrmMain::onSearchFinished);
@@ -92,12 +91,11 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
             [this](const QString &, const DetailPage &page) { applyDetailPage(page); });
     connect(m_posterFetch, &PosterFetch::fetched, this,
             [this](const QString &, const QByteArray &bytes) { m_poster->showPictureBytes(bytes); });
-    connect(m_noticeCheck, &NoticeCheck::finished, this, &FrmMain::applyNotice);
+    connect(m_notices, &NoticeFlows::finished, this, &FrmMain::noticeCheckFinished);
 }
 
 FrmMain::~FrmMain()
 {
-    m_noticeCheck->cancel();
     m_search->cancel();
     m_opener->cancel();
     m_posterFetch->cancel();
@@ -122,22 +120,14 @@ void FrmMain::buildSearchPage()
     m_searchProgress = new SearchProgress(kEngineCount, m_searchPage);
 
     m_sourcesButton = look::button("sourcesButton", u"资源站"_s, m_searchPage);
+    m_searchProgress->sharePlaceWith(m_sourcesButton);
     // Outside the page's Tab cycle, which stays as it was.
     connect(m_sourcesButton, &QPushButton::clicked, this, [this] { SourcesWindow::showFor(m_sourceBook, this); });
 
     connect(m_searchButton, &QPushButton::clicked, this, &FrmMain::search);
     connect(m_favouritesButton, &QPushButton::clicked, this, &FrmMain::showFavourites);
     connect(m_aboutButton, &QPushButton::clicked, this, [] { FrmAbout::showAbout(); });
-    const auto openSelected = [this](const QModelIndex &index) {
-        const QModelIndexList selected = m_resultList->selectionModel()->selectedRows();
-        if (!selected.isEmpty())
-            openHit(selected.first().row());
-        else if (index.isValid())
-            openHit(index.row());
-    };
-    connect(m_resultList, &QAbstractItemView::doubleClicked, this, openSelected);
-    enterkey::actOnEnter(m_resultList, [this, openSelected] { openSelected(m_resultList->currentIndex()); });
-    connect(m_hintLabel, &AutoSizeLabel::doubleClicked, this, &FrmMain::copyUpdateAddress);
+    resultlist::onOpen(m_resultList, [this](int row) { openHit(row); });
 }
 
 void FrmMain::buildDetailPage()
@@ -168,14 +158,9 @@ void FrmMain::buildDetailPage()
     m_webSources = look::playEntryList("List1", m_detailPage);
     m_playerSourcesLabel = look::largeBlueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_detailPage);
     m_playerSources = look::playEntryList("List2", m_detailPage);
-    m_truncatedLabel = look::blueLabel("truncatedLabel",
-                                       u"条目过多，每个播放源只显示前 %1 条"_s.arg(kMaxEntriesPerSource), m_detailPage);
-    {
-        // Small enough for the strip under List2.
-        QFont font = m_truncatedLabel->font();
-        font.setPixelSize(10);
-        m_truncatedLabel->setFont(font);
-    }
+    // Small enough for the strip under List2.
+    m_truncatedLabel = look::smallBlueLabel(
+        "truncatedLabel", u"条目过多，每个播放源只显示前 %1 条"_s.arg(kMaxEntriesPerSource), m_detailPage);
 
     m_actionFrame = new QFrame(m_detailPage);
     m_actionFrame->setObjectName(u"Frame4"_s);
@@ -215,23 +200,8 @@ void FrmMain::load()
     m_sourceBook->load(this);
     if (!alive)
         return;
-    m_noticePending = true;
-    QTimer::singleShot(kNoticeLatestMs, this, &FrmMain::startPendingNotice);
-}
-
-bool FrmMain::event(QEvent *event)
-{
-    if (event->type() == QEvent::Paint && m_noticePending) {
-        // From the next turn of the event loop: the paint ends first.
-        QMetaObject::invokeMethod(this, &FrmMain::startPendingNotice, Qt::QueuedConnection);
-    }
-    return QWidget::event(event);
-}
-
-void FrmMain::startPendingNotice()
-{
-    if (std::exchange(m_noticePending, false))
-        CheckNotice();
+    look::fitLabelsAfterFirstPaint(m_detailPage, this, kNoticeLatestMs);
+    m_notices->startAfterFirstPaint(kNoticeLatestMs);
 }
 
 void FrmMain::centreOnScreen()
@@ -273,9 +243,7 @@ void FrmMain::search()
     QList<QString> names;
     for (const sources::Source &source : m_search->sources())
         names.append(source.enabled ? source.name : QString());
-    m_searchProgress->restart(m_model->rowCount(), names);
-    m_sourcesButton->hide(); // the progress takes its place
-    m_searchProgress->show();
+    m_searchProgress->begin(m_model->rowCount(), names);
     GlobalSearch(m_keywordBox->text());
 }
 
@@ -298,11 +266,7 @@ void FrmMain::onEngineAnswered(int engine, int rowCount)
 
 void FrmMain::onSearchFinished()
 {
-    // After the search, the sources button tells how each source fared.
-    const QString status = m_searchProgress->statusText();
-    m_sourcesButton->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
-    m_searchProgress->hide();
-    m_sourcesButton->show();
+    m_searchProgress->end();
     returnFreeMemorySoon();
 }
 
@@ -379,57 +343,27 @@ void FrmMain::writePlaylist()
 
 void FrmMain::copyPlayEntry(PlayList *sourceList)
 {
-    const int row = sourceList ? sourceList->selectedRow() : -1;
-    if (row < 0)
-        return;
-    const std::optional<QString> address = copying::playEntryAddress(sourceList->entry(row));
-    if (!address)
-        return;
-    copyToClipboard(*address);
-    MsgBox::show(this, u"复制成功"_s, u"提示"_s, MsgBox::Icon::Question);
+    copyflows::copyPlayEntry(this, m_copyBox, sourceList);
 }
 
 void FrmMain::copyUpdateAddress()
 {
-    // Only once an update has been announced and its address shown.
-    if (!m_notice.version.isEmpty() && m_notice.version != notice::kOwnVersion
-        && m_hintLabel->text() == copying::updateCaption(m_notice.url))
-        copyToClipboard(m_notice.url);
-}
-
-void FrmMain::copyToClipboard(const QString &text)
-{
-    m_copyBox->setText(text);
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(text);
+    m_notices->copyUpdateAddress();
 }
 
 // ---- Version notice
 
 void FrmMain::CheckNotice()
 {
-    m_noticeCheck->start();
+    m_notices->start();
 }
 
-void FrmMain::applyNotice(const Notice &found)
+const QString &FrmMain::noticeVersion() const
 {
-    if (found.version.isEmpty()) {
-        Q_EMIT noticeCheckFinished();
-        return;
-    }
-    m_notice = found;
-    const QPointer<FrmMain> alive(this);
-    if (found.version != notice::kOwnVersion) {
-        MsgBox::show(this, u"发现新的版本可以更新，"_s + found.text + u"\r\n下方将会出现更新按钮，点击后获取更新地址"_s,
-                     u"系统提示"_s, MsgBox::Icon::Question, MsgBox::Buttons::Ok);
-        if (!alive)
-            return;
-        m_hintLabel->setText(copying::updateCaption(found.url));
-    } else {
-        MsgBox::show(this, u"全局搜索引擎配置载入成功，"_s + u"当前可用引擎数【4】"_s);
-        if (!alive)
-            return;
-    }
-    Q_EMIT noticeCheckFinished();
+    return m_notices->notice().version;
+}
+
+const QString &FrmMain::noticeUrl() const
+{
+    return m_notices->notice().url;
 }

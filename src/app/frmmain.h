@@ -11,7 +11,7 @@
 
 class AutoSizeLabel;
 class HitOpener;
-class NoticeCheck;
+class NoticeFlows;
 class PictureBox;
 class PlayFlows;
 class PosterFetch;
@@ -60,8 +60,8 @@ public:
     const ProgramFolder &programFolder() const { return m_folder; }
 
     // The version and address the notice announced; empty until then.
-    const QString &noticeVersion() const { return m_notice.version; }
-    const QString &noticeUrl() const { return m_notice.url; }
+    const QString &noticeVersion() const;
+    const QString &noticeUrl() const;
 
     bool isDetailPageShown() const;
     bool isSearchProgressShown() const;
@@ -128,19 +128,13 @@ Q_SIGNALS:
     // The notice check has ended, whatever its outcome.
     void noticeCheckFinished();
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
-    void startPendingNotice();
     void buildSearchPage();
     void buildDetailPage();
     void chainTabOrder();
     void setupResultList();
     void centreOnScreen();
     void applyDetailPage(const DetailPage &page);
-    void applyNotice(const Notice &notice);
-    void copyToClipboard(const QString &text);
 
     ProgramFolder m_folder;
     ResultModel *m_model;
@@ -170,14 +164,11 @@ private:
     QPushButton *m_playlistButton = nullptr;
     QPushButton *m_backButton = nullptr;
 
-    bool m_noticePending = false; // load() ran; CheckNotice waits for the first paint
-
     SourceBook *m_sourceBook = nullptr;
     SearchDriver *m_search = nullptr;
     HitOpener *m_opener = nullptr;
     PosterFetch *m_posterFetch = nullptr;
-    NoticeCheck *m_noticeCheck = nullptr;
+    NoticeFlows *m_notices = nullptr;
     PlayFlows *m_play = nullptr;
     QString m_currentRecord;
-    Notice m_notice;
 };

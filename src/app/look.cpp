@@ -3,13 +3,16 @@
 #include "autosizelabel.h"
 #include "playentrylist.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,6 +65,44 @@ void fitLabels(QWidget *root)
         label->adjustSize();
 }
 
+namespace {
+
+// Fits the labels under one root, once, after the window's first paint.
+class LateFit : public QObject
+{
+public:
+    LateFit(QWidget *root, QWidget *window) : QObject(window), m_root(root) { window->installEventFilter(this); }
+
+    void fit()
+    {
+        if (m_root)
+            fitLabels(m_root);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // From the next turn of the event loop: the paint ends first.
+            QMetaObject::invokeMethod(this, &LateFit::fit, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_root;
+};
+
+} // namespace
+
+void fitLabelsAfterFirstPaint(QWidget *root, QWidget *window, int latestMs)
+{
+    auto *fit = new LateFit(root, window);
+    QTimer::singleShot(latestMs, fit, &LateFit::fit);
+}
+
 QImage rawPicture(const QString &path)
 {
     QFile file(path);
@@ -90,6 +131,15 @@ AutoSizeLabel *largeBlueLabel(const char *name, const QString &text, QWidget *pa
 {
     AutoSizeLabel *label = blueLabel(name, text, parent);
     label->setFont(songTi(kLargePoints));
+    return label;
+}
+
+AutoSizeLabel *smallBlueLabel(const char *name, const QString &text, QWidget *parent)
+{
+    AutoSizeLabel *label = blueLabel(name, text, parent);
+    QFont font = label->font();
+    font.setPixelSize(10);
+    label->setFont(font);
     return label;
 }
 

@@ -31,6 +31,8 @@ QLabel *fixedBlueLabel(const char *name, const QString &text, QWidget *parent);
 
 // The same in the larger size of titles and play-source captions.
 AutoSizeLabel *largeBlueLabel(const char *name, const QString &text, QWidget *parent);
+// The same in small print (10 pixels), for notes in narrow strips.
+AutoSizeLabel *smallBlueLabel(const char *name, const QString &text, QWidget *parent);
 
 // A push button that is never a default button: Enter in a text box presses
 // nothing.
@@ -44,6 +46,11 @@ PlayList *playEntryList(const char *name, QWidget *parent);
 
 // Fits every auto-sizing label under `root` to its text.
 void fitLabels(QWidget *root);
+// The same once `window` has ended its first paint (or after `latestMs`
+// should no paint come). For labels of a hidden page: their fonts then need
+// not be loaded before the window shows. (A label also fits itself when its
+// page comes into view.)
+void fitLabelsAfterFirstPaint(QWidget *root, QWidget *window, int latestMs);
 
 // The program's icon ("morlavi.png"), from its decoded copy: reading a PNG
 // asks every installed image plug-in about it, which loads them all and

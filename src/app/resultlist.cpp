@@ -1,5 +1,6 @@
 #include "resultlist.h"
 
+#include "enterkey.h"
 #include "resultmodel.h"
 
 #include "controls/twips.h"
@@ -71,6 +72,19 @@ void setUp(QTableView *view, QAbstractItemModel *model)
             view->setColumnHidden(column, true);
         }
     }
+}
+
+void onOpen(QTableView *view, const std::function<void(int row)> &open)
+{
+    const auto openSelected = [view, open](const QModelIndex &index) {
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        if (!selected.isEmpty())
+            open(selected.first().row());
+        else if (index.isValid())
+            open(index.row());
+    };
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view, openSelected);
+    enterkey::actOnEnter(view, [view, openSelected] { openSelected(view->currentIndex()); });
 }
 
 } // namespace resultlist

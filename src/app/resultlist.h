@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QAbstractItemModel;
 class QTableView;
 class QWidget;
@@ -17,5 +19,9 @@ QTableView *make(QWidget *parent);
 // their widths (a column of width 0 hidden). For a ResultModel, a click on
 // a column header sorts by that column, a second click reverses the order.
 void setUp(QTableView *view, QAbstractItemModel *model);
+
+// Calls `open` with the row to open on a double-click or Enter: the
+// selected row, else the row under the click or the current one.
+void onOpen(QTableView *view, const std::function<void(int row)> &open);
 
 } // namespace resultlist

@@ -58,6 +58,29 @@ void SearchProgress::setRowCount(int rowCount)
     display(rowCount);
 }
 
+void SearchProgress::sharePlaceWith(QWidget *button)
+{
+    m_button = button;
+}
+
+void SearchProgress::begin(int rowCount, const QList<QString> &names)
+{
+    restart(rowCount, names);
+    if (m_button)
+        m_button->hide();
+    show();
+}
+
+void SearchProgress::end()
+{
+    const QString status = statusText();
+    if (m_button) {
+        m_button->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
+        m_button->show();
+    }
+    hide();
+}
+
 QString SearchProgress::statusText() const
 {
     QStringList lines;

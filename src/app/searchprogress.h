@@ -35,6 +35,13 @@ public:
     // One line per source asked: "name：status", in list order.
     QString statusText() const;
 
+    // `button` (the sources button) shares the progress's place: begin()
+    // shows the progress in its stead, end() shows it again with a tooltip
+    // that tells how each source of the last search fared.
+    void sharePlaceWith(QWidget *button);
+    void begin(int rowCount, const QList<QString> &names);
+    void end();
+
 private:
     void display(int rowCount);
 
@@ -46,4 +53,5 @@ private:
     int m_rowCount = 0;
     QLabel *m_text;
     QProgressBar *m_bar;
+    QWidget *m_button = nullptr;
 };

@@ -27,12 +27,10 @@
 
 #include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 
 #include <limits>
@@ -193,7 +191,7 @@ void FrmMain::load()
 {
     m_folder.createFirstStartEntries();
     applyFolderSkin(m_folder);
-    centreOnScreen();
+    look::centreOnScreen(this);
     show();
     setupResultList();
     const QPointer<FrmMain> alive(this);
@@ -202,13 +200,6 @@ void FrmMain::load()
         return;
     look::fitLabelsAfterFirstPaint(m_detailPage, this, kNoticeLatestMs);
     m_notices->startAfterFirstPaint(kNoticeLatestMs);
-}
-
-void FrmMain::centreOnScreen()
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void FrmMain::setupResultList()
@@ -240,10 +231,7 @@ void FrmMain::search()
 {
     m_model->clear();
     m_play->setFavouritesShown(false);
-    QList<QString> names;
-    for (const sources::Source &source : m_search->sources())
-        names.append(source.enabled ? source.name : QString());
-    m_searchProgress->begin(m_model->rowCount(), names);
+    m_searchProgress->begin(m_model->rowCount(), m_search->sources());
     GlobalSearch(m_keywordBox->text());
 }
 

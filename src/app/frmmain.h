@@ -133,7 +133,6 @@ private:
     void buildDetailPage();
     void chainTabOrder();
     void setupResultList();
-    void centreOnScreen();
     void applyDetailPage(const DetailPage &page);
 
     ProgramFolder m_folder;

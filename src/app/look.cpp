@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QtEndian>
@@ -150,6 +152,13 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window->move(screen->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
 QFrame *page(const char *name, QWidget *parent)

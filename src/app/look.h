@@ -38,6 +38,9 @@ AutoSizeLabel *smallBlueLabel(const char *name, const QString &text, QWidget *pa
 // nothing.
 QPushButton *button(const char *name, const QString &caption, QWidget *parent);
 
+// Moves `window` to the middle of its screen.
+void centreOnScreen(QWidget *window);
+
 // A borderless frame that holds one page of a window.
 QFrame *page(const char *name, QWidget *parent);
 

@@ -63,8 +63,11 @@ void SearchProgress::sharePlaceWith(QWidget *button)
     m_button = button;
 }
 
-void SearchProgress::begin(int rowCount, const QList<QString> &names)
+void SearchProgress::begin(int rowCount, const QList<sources::Source> &asked)
 {
+    QList<QString> names;
+    for (const sources::Source &source : asked)
+        names.append(source.enabled ? source.name : QString());
     restart(rowCount, names);
     if (m_button)
         m_button->hide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sources/source.h"
 #include "sources/sourcestatus.h"
 
 #include <QList>
@@ -39,7 +40,9 @@ public:
     // shows the progress in its stead, end() shows it again with a tooltip
     // that tells how each source of the last search fared.
     void sharePlaceWith(QWidget *button);
-    void begin(int rowCount, const QList<QString> &names);
+    // begin() restarts with the sources of the search, in list order (the
+    // disabled ones are not asked).
+    void begin(int rowCount, const QList<sources::Source> &asked);
     void end();
 
 private:

@@ -187,10 +187,11 @@ void FrmMain::chainTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void FrmMain::load()
+void FrmMain::load(Skin skin)
 {
     m_folder.createFirstStartEntries();
-    applyFolderSkin(m_folder);
+    if (skin == Skin::Attach)
+        applyFolderSkin(m_folder);
     look::centreOnScreen(this);
     show();
     setupResultList();

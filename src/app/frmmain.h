@@ -53,7 +53,10 @@ public:
     // window shows without waiting for the network's set-up), or after
     // kNoticeLatestMs if no paint comes. Every failure on the way is passed
     // over: the window always opens.
-    void load();
+    // With Skin::AlreadyAttached the caller has attached the folder's skin
+    // before making the window (so its widgets are styled once, not twice).
+    enum class Skin { Attach, AlreadyAttached };
+    void load(Skin skin = Skin::Attach);
 
     static constexpr int kNoticeLatestMs = 1000;
 

@@ -4,12 +4,14 @@
 #include "frmmain.h"
 #include "msgbox.h"
 #include "proxysettingspage.h"
+#include "skinkit.h"
 
 #include "library/datalocation.h"
 #include "net/proxysetting.h"
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 
@@ -42,9 +44,16 @@ FrmMain *openMainWindow(const QString &dataFolder)
 {
     // Closing the main window frees it, and with it whatever it still has
     // running.
+    // On an everyday start the skin is already in the folder: attached before
+    // the window is made, it styles each widget once instead of restyling
+    // every widget already made.
+    const ProgramFolder folder(dataFolder);
+    const bool early = QFileInfo(folder.skinFile()).isFile();
+    if (early)
+        applyFolderSkin(folder);
     auto *window = new FrmMain(dataFolder);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->load();
+    window->load(early ? FrmMain::Skin::AlreadyAttached : FrmMain::Skin::Attach);
     return window;
 }
 

@@ -100,11 +100,12 @@ void TestStartup::cleanup()
     m_boxes = nullptr;
 }
 
+// As the program starts its window (which attaches a skin already in the
+// folder before it makes the window).
 void TestStartup::start(const QString &folder)
 {
-    m_window = new FrmMain(folder);
+    m_window = openMainWindow(folder);
     QSignalSpy checked(m_window.data(), &FrmMain::noticeCheckFinished);
-    m_window->load();
     QVERIFY(m_window->isVisible());
     QVERIFY(checked.wait(10000));
 }

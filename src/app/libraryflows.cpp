@@ -39,26 +39,30 @@ bool confirmPlaylist(QWidget *parent)
            == MsgBox::Answer::Yes;
 }
 
-void writePlaylist(QWidget *parent, const QString &programFolder, const QString &title, const QStringList &entries)
+namespace {
+
+// Tells how a playlist export went: `done` on success, the reason otherwise.
+void reportPlaylist(QWidget *parent, const Expected<QString> &written, const QString &done)
 {
-    const Expected<QString> written = exportPlaylist(programFolder, title, entries);
     if (written)
-        MsgBox::show(parent, u"播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s, u"系统提示"_s,
-                     MsgBox::Icon::Question);
+        MsgBox::show(parent, done, u"系统提示"_s, MsgBox::Icon::Question);
     else
         MsgBox::show(parent, u"播放列表生成失败。\r\n"_s + written.error().reason, u"系统提示"_s,
                      MsgBox::Icon::Warning);
 }
 
+} // namespace
+
+void writePlaylist(QWidget *parent, const QString &programFolder, const QString &title, const QStringList &entries)
+{
+    reportPlaylist(parent, exportPlaylist(programFolder, title, entries),
+                   u"播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s);
+}
+
 void exportM3u(QWidget *parent, const QString &programFolder, const QString &title, const QStringList &entries)
 {
-    const Expected<QString> written = m3u::exportPlaylist(programFolder, title, entries);
-    if (written)
-        MsgBox::show(parent, u"M3U 播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s, u"系统提示"_s,
-                     MsgBox::Icon::Question);
-    else
-        MsgBox::show(parent, u"播放列表生成失败。\r\n"_s + written.error().reason, u"系统提示"_s,
-                     MsgBox::Icon::Warning);
+    reportPlaylist(parent, m3u::exportPlaylist(programFolder, title, entries),
+                   u"M3U 播放列表生成成功，已保存在当前目录的[List]文件夹里。"_s);
 }
 
 bool removeFavourites(QWidget *parent, const QString &programFolder, const QList<favourites::KeptHit> &hits)

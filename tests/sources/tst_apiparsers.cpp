@@ -111,6 +111,29 @@ void TestApiParsers::search_data()
                             row(u"西游记后传"_s, u"国产剧"_s, u"2026-11-30 08:00:00"_s, u"1002"_s),
                             row(u"西游记之大圣归来"_s, QString(), u"20261129"_s, u"1003"_s),
                             row(u"西游 &amp; 记 <b>HTML</b> [HD/1080P]"_s, u"电影"_s, u"2026-11-28"_s, u"1005"_s)};
+    // Items of one answer mostly share their keys; these do not always, with
+    // the same number of keys or another.
+    QTest::newRow("json: items with other keys")
+        << json
+        << QByteArray(
+               R"({"code":1,"list":[)"
+               R"({"vod_id":1,"vod_name":"甲","type_name":"a","vod_time":"t1","vod_remarks":"r1"},)"
+               R"({"vod_id":2,"vod_name":"乙","type_name":"b","vod_time":"t2","vod_note":"x"},)"
+               R"({"vod_id":3,"vod_name":"丙","type_id":7,"vod_time":"t3","vod_remarks":"r3"},)"
+               R"({"vod_id":4,"vod_name":"丁","type_name":"d","vod_time":"t4","vod_remarks":""},)"
+               R"({"vod_id":-5,"vod_name":" 戊 ","type_name":"e","vod_time":"t5","vod_remarks":"r5"},)"
+               R"({"vod_id":"6","name":"己","type_name":"f","vod_time":"t6","vod_remarks":"r6"},)"
+               R"({"vod_id":1.5,"vod_name":"庚","type_name":"g","vod_time":"t7","vod_remarks":null},)"
+               R"({"vod_id":8,"vod_name":"辛","type_name":"h","vod_en":"x","vod_time":"t8","vod_remarks":"r8"},)"
+               R"({"vod_id":9,"vod_name":"壬","type_name":"i","vod_pic":"x","vod_time":"t9","vod_remarks":"r9"},)"
+               R"({"vod_id":10,"vod_name":"癸","type_name":"j","vod_pic":"x","vod_time":"t10","vod_remarks":"r10"}]})")
+        << true << 1
+        << QList<ResultRow>{
+               row(u"甲 [r1]"_s, u"a"_s, u"t1"_s, u"1"_s),    row(u"乙"_s, u"b"_s, u"t2"_s, u"2"_s),
+               row(u"丙 [r3]"_s, QString(), u"t3"_s, u"3"_s), row(u"丁"_s, u"d"_s, u"t4"_s, u"4"_s),
+               row(u"戊 [r5]"_s, u"e"_s, u"t5"_s, u"-5"_s),   row(u" [r6]"_s, u"f"_s, u"t6"_s, u"6"_s),
+               row(u"庚"_s, u"g"_s, u"t7"_s, u"1.5"_s),       row(u"辛 [r8]"_s, u"h"_s, u"t8"_s, u"8"_s),
+               row(u"壬 [r9]"_s, u"i"_s, u"t9"_s, u"9"_s),    row(u"癸 [r10]"_s, u"j"_s, u"t10"_s, u"10"_s)};
     QTest::newRow("json: list null") << json << fixture(u"json-search-nolist.json"_s) << true << 0
                                      << QList<ResultRow>();
     QTest::newRow("json: list missing") << json << QByteArray(R"({"code":1,"msg":"ok"})") << true << 1

@@ -6,16 +6,58 @@
 #include "controls/twips.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace resultlist {
 
+namespace {
+
+// Column headers measured in the font they are drawn in. QHeaderView
+// measures each caption in bold, for headers that embolden the current
+// section; these never do, and measuring in bold loads a bold face of the
+// Chinese font for nothing but that.
+class ColumnHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QVariant wanted =
+            model() ? model()->headerData(logicalIndex, orientation(), Qt::SizeHintRole) : QVariant();
+        if (wanted.isValid())
+            return wanted.toSize();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        if (model())
+            option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        QSize size = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+        if (isSortIndicatorShown()) {
+            // Room for the indicator beside the caption.
+            const int room = style()->pixelMetric(QStyle::PM_HeaderMarkSize, &option, this)
+                             + style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+            if (orientation() == Qt::Horizontal)
+                size.rwidth() += room;
+            else
+                size.rheight() += room;
+        }
+        return size;
+    }
+};
+
+} // namespace
+
 QTableView *make(QWidget *parent)
 {
     auto *view = new QTableView(parent);
     view->setObjectName(u"ListView1"_s);
+    view->setHorizontalHeader(new ColumnHeader(Qt::Horizontal, view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setWordWrap(false);
     view->setCornerButtonEnabled(false);

@@ -34,10 +34,6 @@ int clampCount(double number)
     return int(number);
 }
 
-} // namespace
-
-namespace {
-
 bool isWholeNumber(double number)
 {
     return std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15;

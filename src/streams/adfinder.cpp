@@ -164,7 +164,8 @@ AdVerdict findAds(const MediaPlaylist &playlist)
             const Block &block = playlist.blocks.at(b);
             QString lengths;
             for (qsizetype k = block.first; k < block.end; ++k) {
-                lengths += QString::number(millis(segments.at(k).duration)) + u',';
+                if (b != main)
+                    lengths += QString::number(millis(segments.at(k).duration)) + u',';
                 if (segments.at(k).byteRange)
                     continue; // parts of one file share its address
                 const auto seen = firstWithUrl.constFind(segments.at(k).url);

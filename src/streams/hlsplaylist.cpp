@@ -55,6 +55,26 @@ bool hasUnsafeChar(QStringView uri)
     return false;
 }
 
+// True for a relative address that resolves by plain joining: a name or a
+// path below the playlist's folder, or a path from the root, in characters
+// that need no encoding and without "." or ".." steps.
+bool joinsPlainly(QStringView uri)
+{
+    if (uri.isEmpty() || uri.startsWith(u"//") || uri.at(0) == u'.' || uri.at(0) == u'?')
+        return false;
+    for (qsizetype k = 0; k < uri.size(); ++k) {
+        const char16_t c = uri.at(k).unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+                           || c == u'_' || c == u'~' || c == u'/' || c == u'=' || c == u'&' || c == u'?' || c == u','
+                           || c == u'.';
+        if (!plain)
+            return false;
+        if (c == u'.' && k > 0 && uri.at(k - 1) == u'/')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringView withoutOpening(QStringView text)
@@ -156,6 +176,15 @@ QString absoluteUri(QStringView uri, const QUrl &base)
     const QStringView trimmed = uri.trimmed();
     if (hasScheme(trimmed) && !hasUnsafeChar(trimmed))
         return trimmed.toString();
+    if (joinsPlainly(trimmed) && base.isValid() && !base.isRelative() && !base.host().isEmpty()) {
+        const QString written = base.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        const qsizetype pathFrom = written.indexOf(u'/', written.indexOf(u"//") + 2);
+        if (pathFrom >= 0) {
+            if (trimmed.at(0) == u'/')
+                return written.first(pathFrom) + trimmed;
+            return written.first(written.lastIndexOf(u'/') + 1) + trimmed;
+        }
+    }
     const QUrl relative(trimmed.toString(), QUrl::TolerantMode);
     QUrl resolved = hasScheme(trimmed) ? relative : base.resolved(relative);
     if (!resolved.isValid() || resolved.isRelative()) {

@@ -297,4 +297,12 @@ QString playAddress(const QString &address, bool stripAds)
     return served.isEmpty() ? address : served;
 }
 
+QString removalNotice(qsizetype segments, double seconds)
+{
+    if (segments <= 0)
+        return {};
+    return u"已去除 "_s + QString::number(segments) + u" 段插播广告（共 "_s + QString::number(seconds, 'f', 1)
+           + u" 秒）"_s;
+}
+
 } // namespace streams

@@ -93,4 +93,8 @@ bool isPlaylistAddress(const QString &address);
 // `address` itself.
 QString playAddress(const QString &address, bool stripAds);
 
+// What a player says once a playlist was cleaned: "已去除 N 段插播广告（共 X 秒）"
+// with X to one decimal; empty when nothing was taken out.
+QString removalNotice(qsizetype segments, double seconds);
+
 } // namespace streams

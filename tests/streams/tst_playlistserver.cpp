@@ -103,6 +103,7 @@ private Q_SLOTS:
     void clientLeavesMidAnswer();
     void twentyAtOnce();
     void playAddress();
+    void removalNotice();
 
 private:
     std::unique_ptr<RawClient> ask(const QString &address, const QByteArray &method = "GET");
@@ -347,6 +348,13 @@ void TestPlaylistServer::playAddress()
     QVERIFY(served.startsWith(u"http://127.0.0.1:"_s));
     QCOMPARE(PlaylistServer::shared()->originOf(QUrl(served)), QUrl(origin));
     QCOMPARE(streams::playAddress(origin, true), served);
+}
+
+void TestPlaylistServer::removalNotice()
+{
+    QCOMPARE(streams::removalNotice(0, 0), QString());
+    QCOMPARE(streams::removalNotice(5, 16.666665), u"已去除 5 段插播广告（共 16.7 秒）"_s);
+    QCOMPARE(streams::removalNotice(1, 3), u"已去除 1 段插播广告（共 3.0 秒）"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistServer)

@@ -1,6 +1,7 @@
 #include "sourcelist.h"
 
 #include "search/engines.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -175,20 +175,9 @@ Expected<QList<Source>> readSourceList(const QString &path)
 
 Expected<void> writeSourceList(const QString &path, const QList<Source> &sources)
 {
-    const QByteArray bytes = sourceListBytes(sources);
-    QSaveFile file(path);
-    const auto failed = [&path](const QString &why) {
-        return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), why)};
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    const Expected<void> written = textfile::writeFileAtomically(path, sourceListBytes(sources));
+    if (!written)
+        return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), written.error().reason)};
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "sources/sourcelist.h"
 
 #include "filebytes.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void refused();
     void writeAndReadBack();
     void writeFailureIsReported();
+    void fullDiskKeepsTheOldList();
     void absentFileGivesDefaults();
     void handWrittenFileIsUsedAsWritten();
     void brokenFileIsKeptAside_data();
@@ -190,6 +192,33 @@ void TestSourceList::writeFailureIsReported()
     QVERIFY(QDir(folder.path()).mkdir(u"sources.json"_s));
     QVERIFY(!writeSourceList(listFilePath(folder.path()), defaultSources()));
     QVERIFY(QFileInfo(listFilePath(folder.path())).isDir());
+}
+
+// A disk that fills up half way through the save (a file-size limit below
+// the new list's size): the save fails and the old list stays whole.
+void TestSourceList::fullDiskKeepsTheOldList()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    QVERIFY(writeSourceList(path, handWrittenList()));
+    const QByteArray old = testfiles::readBytes(path);
+
+    QList<Source> many = defaultSources();
+    for (int i = 0; i < 64; ++i)
+        many.append({u"site%1"_s.arg(i), u"资源站 %1"_s.arg(i), SourceType::Json, 0,
+                     u"http://api%1.example/api.php/provide/vod/"_s.arg(i), true});
+    QVERIFY(sourceListBytes(many).size() > 3000);
+    Expected<void> written;
+    {
+        FileSizeLimit limit(3000);
+        QVERIFY(limit.isActive());
+        written = writeSourceList(path, many);
+    }
+    QVERIFY(!written);
+    QVERIFY(written.error().reason.contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(testfiles::readBytes(path), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"sources.json"_s});
 }
 
 void TestSourceList::absentFileGivesDefaults()

@@ -19,6 +19,9 @@ namespace sources {
 
 inline constexpr auto kListFileName = u"sources.json";
 inline constexpr int kListVersion = 1;
+// The most sources the program's own changes (adding, importing) make the
+// list hold.
+inline constexpr int kMaxSources = 1000;
 
 // The built-in engines: keys zy0 to zy3, their names, and their sites (the
 // sites of the engine table).

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSet>
 
 #include <cmath>
@@ -179,6 +180,34 @@ Expected<void> writeSourceList(const QString &path, const QList<Source> &sources
     if (!written)
         return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), written.error().reason)};
     return {};
+}
+
+QList<Source> latestSourceList(const QString &path, const QList<Source> &current)
+{
+    if (!QFileInfo::exists(path))
+        return defaultSources();
+    Expected<QList<Source>> read = readSourceList(path);
+    return read ? std::move(read).value() : current;
+}
+
+Expected<QList<Source>> changeSourceList(const QString &path, const QList<Source> &current,
+                                         const SourceListChange &change, int lockWaitMs)
+{
+    QLockFile lock(path + u".lock"_s);
+    if (!lock.tryLock(lockWaitMs)) {
+        const QString why = lock.error() == QLockFile::LockFailedError
+                                ? u"另一个正在运行的 Morlavi 正在修改它，请稍后再试"_s
+                                : u"无法建立锁文件 %1"_s.arg(QDir::toNativeSeparators(path + u".lock"_s));
+        return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), why)};
+    }
+    const QList<Source> latest = latestSourceList(path, current);
+    Expected<QList<Source>> changed = change(latest);
+    if (!changed)
+        return changed;
+    const Expected<void> written = writeSourceList(path, changed.value());
+    if (!written)
+        return written.error();
+    return changed;
 }
 
 LoadedSources loadSources(const QString &programFolder, const QDateTime &now)

@@ -16,7 +16,8 @@ private Q_SLOTS:
         QTest::newRow("a picture") << u"<img src=\"/dev/zero\">"_s
                                    << u"<p style=\"white-space:pre-wrap\">&lt;img src=&quot;/dev/zero&quot;&gt;</p>"_s;
         QTest::newRow("an entity") << u"a &amp; b"_s << u"<p style=\"white-space:pre-wrap\">a &amp;amp; b</p>"_s;
-        QTest::newRow("lines") << u"甲：可用\n乙：超时"_s << u"<p style=\"white-space:pre-wrap\">甲：可用\n乙：超时</p>"_s;
+        QTest::newRow("lines") << u"甲：可用\n乙：超时"_s
+                               << u"<p style=\"white-space:pre-wrap\">甲：可用\n乙：超时</p>"_s;
         QTest::newRow("empty") << QString() << QString();
     }
 

@@ -3,7 +3,7 @@
 #include "net/requestobject.h"
 #include "net/requestqueue.h"
 #include "platform/platform.h"
-#include "sources/apirequests.h"
+#include "sources/api/apirequests.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 

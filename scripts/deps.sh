@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
+  libqt6opengl6-dev libmpv-dev libmpv2 libgl1-mesa-dri
   fonts-wqy-microhei
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth xdotool xclip x11-utils imagemagick clang libclang-rt-14-dev python3
-    desktop-file-utils appstream dpkg-dev file clang-format git)
+    desktop-file-utils appstream dpkg-dev file clang-format git ffmpeg)
 elif [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth) # the window benchmarks also run on an X server
 fi

@@ -205,7 +205,6 @@ void MpvView::startPending()
         return;
     m_pending = false;
     m_lastLogError.clear();
-    m_awaitingStart = true;
     if (m_pendingProxy == u"env"_s) {
         // The environment's proxy (http_proxy, no_proxy), as the system's
         // proxy setting means.
@@ -221,7 +220,25 @@ void MpvView::startPending()
         m_pendingStart > 0 ? QByteArray("+") + QByteArray::number(m_pendingStart, 'f', 3) : QByteArray("none");
     mpv_set_property_string(m_mpv, "start", start.constData());
     mpv_set_property_string(m_mpv, "pause", "no");
-    command({"loadfile", m_pendingAddress.toUtf8(), "replace"});
+    // Only the events of the entry made here count: those of an address
+    // asked for before may still be on their way.
+    const QByteArray address = m_pendingAddress.toUtf8();
+    const char *argv[] = {"loadfile", address.constData(), "replace", nullptr};
+    mpv_node result;
+    m_entryId = -1;
+    if (mpv_command_ret(m_mpv, argv, &result) < 0) {
+        m_active = false;
+        emitEvent(Kind::Failed, 0, false, u"mpv 无法打开这个地址"_s);
+        return;
+    }
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                m_entryId = result.u.list->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
 }
 
 void MpvView::stop()
@@ -281,16 +298,17 @@ void MpvView::readEvents()
             break;
         }
         case MPV_EVENT_START_FILE:
-            m_awaitingStart = false;
+            m_started = static_cast<const mpv_event_start_file *>(event->data)->playlist_entry_id == m_entryId;
             break;
         case MPV_EVENT_FILE_LOADED:
-            if (!m_awaitingStart)
+            if (m_started)
                 emitEvent(Kind::Loaded);
             break;
         case MPV_EVENT_END_FILE: {
-            if (m_awaitingStart || !m_active)
-                break; // the address before the one just asked for
             const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+            if (end->playlist_entry_id != m_entryId || !m_active)
+                break; // an address asked for before
+            m_started = false;
             if (end->reason == MPV_END_FILE_REASON_EOF) {
                 m_active = false;
                 emitEvent(Kind::Ended);

@@ -55,7 +55,8 @@ private:
     Listener m_listener;
     QString m_error;
     QString m_lastLogError; // the last error mpv logged for the current address
-    bool m_awaitingStart = false;
+    qint64 m_entryId = -1;  // mpv's number for the address opened last
+    bool m_started = false; // that address is being read
     bool m_frameSeen = false;
     bool m_active = false; // an address is open and not yet ended or failed
     // An address asked for before the picture could be drawn: mpv opens it

@@ -80,6 +80,19 @@ void PlayerView::open(const QString &address, int entryIndex, double start, cons
     m_engine->open(address, start, httpProxy);
 }
 
+void PlayerView::refuse(const QString &address, int entryIndex, const QString &reason)
+{
+    m_address = address;
+    m_entryIndex = entryIndex;
+    m_position = 0;
+    m_duration = 0;
+    Q_EMIT addressChanged();
+    Q_EMIT positionChanged(m_position);
+    Q_EMIT durationChanged(m_duration);
+    setState(State::Loading); // so that fail() is a change
+    fail(reason);
+}
+
 void PlayerView::togglePause()
 {
     if (m_state == State::Playing)

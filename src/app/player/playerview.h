@@ -57,6 +57,8 @@ public:
     void stop();
     // Stops and keeps the state "failed"; failed() tells why.
     void fail(const QString &reason);
+    // Takes `address` as the current one without opening it, and fails.
+    void refuse(const QString &address, int entryIndex, const QString &reason);
 
 Q_SIGNALS:
     void addressChanged();

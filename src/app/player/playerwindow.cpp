@@ -3,9 +3,9 @@
 #include "mediaengine.h"
 #include "playerview.h"
 
-#include "library/copying.h"
 #include "net/proxysetting.h"
 #include "player/playerproxy.h"
+#include "sources/playentry.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,15 +24,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// What the list shows of an entry, and what is played: a line without "$"
+// is shown whole and played as it is.
 QString labelOf(const QString &entry)
 {
-    const qsizetype dollar = entry.indexOf(u'$');
-    return dollar < 0 ? entry : entry.left(dollar);
+    const std::optional<PlayEntry> read = PlayEntry::fromLine(entry);
+    return read ? read->label : entry;
 }
 
 QString addressOf(const QString &entry)
 {
-    return copying::playEntryAddress(entry).value_or(entry).trimmed();
+    const std::optional<PlayEntry> read = PlayEntry::fromLine(entry);
+    return (read ? read->address : entry).trimmed();
 }
 
 bool isWebAddress(const QString &address)
@@ -263,8 +266,7 @@ void PlayerWindow::playRow(int row)
     setWindowTitle(m_session.title + u" - "_s + labelOf(entry));
     m_historyClock.stop();
     if (!isWebAddress(address)) {
-        m_view->open(address, row, 0, {});
-        m_view->fail(u"只能播放 http 或 https 地址"_s);
+        m_view->refuse(address, row, u"只能播放 http 或 https 地址"_s);
         return;
     }
     showStatus(u"正在加载 %1…"_s.arg(labelOf(entry)));

@@ -188,7 +188,8 @@ void PlayFlows::resume(const PlayRecord &record)
     session.list = record.list;
     const std::optional<PlayEntry> shown =
         record.row < entries.size() ? PlayEntry::fromLine(entries.at(record.row)) : std::nullopt;
-    if (!record.link.isEmpty() && record.link == link && shown && shown->address.trimmed() == record.address) {
+    if (record.link == link && record.title == m_window->label3()->text() && shown
+        && shown->address.trimmed() == record.address) {
         session.entries = entries;
         session.row = record.row;
     } else {

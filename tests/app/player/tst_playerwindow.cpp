@@ -2,19 +2,30 @@
 #include "testclips.h"
 #include "testserver.h"
 
+#include "app/flows/builtinplay.h"
+#include "app/flows/playflows.h"
+#include "app/player/historywindow.h"
 #include "app/player/mediaengine.h"
 #include "app/player/mediaengineloader.h"
 #include "app/player/playerview.h"
 #include "app/player/playerwindow.h"
+#include "app/widgets/autosizelabel.h"
+#include "app/widgets/playentrylist.h"
+#include "app/windows/frmmain.h"
 #include "library/playhistory.h"
+#include "loadedwindow.h"
+#include "samplesite.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -64,6 +75,7 @@ private Q_SLOTS:
     void historyAndResume();
     void skipsOpeningAndEnding();
     void resumesAfterTheProgramWasKilled();
+    void playsFromTheDetailPageAndTheHistory();
 
 private:
     PlaySession session(const QStringList &folders, int row = 0) const;
@@ -346,6 +358,87 @@ void TestPlayerWindow::resumesAfterTheProgramWasKilled()
     m_window->play(played);
     QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"playing"_s, kWait);
     QVERIFY2(view()->position() >= stoppedAt - 1, qPrintable(QString::number(view()->position())));
+}
+
+void TestPlayerWindow::playsFromTheDetailPageAndTheHistory()
+{
+    m_window.reset();
+    // The window's own requests (the notice) go to the sample site; the clips
+    // on 127.0.0.1 never go through a proxy.
+    TestServer site;
+    site.setHandler(samplesite::sampleSiteAnswer);
+    QVERIFY(site.listen());
+    qputenv("http_proxy", site.baseUrl().toUtf8());
+    FakeMessageBoxes boxes;
+    QTemporaryDir folder;
+    QPointer<FrmMain> window = loadedWindow(folder.path());
+    QVERIFY(window);
+    boxes.shown.clear(); // what the start had to say
+    window->label3()->setText(u"测试片"_s);
+    window->list2()->addItem(u"第1集$"_s + m_server.baseUrl() + u"/ep1/index.m3u8"_s);
+    window->list2()->addItem(u"第2集$"_s + m_server.baseUrl() + u"/long/index.m3u8"_s);
+    window->list2()->setCurrentRow(1);
+    window->findChild<QAction *>(u"actionPlay"_s)->trigger();
+
+    auto *player = window->findChild<PlayerWindow *>();
+    QVERIFY(player);
+    QVERIFY(player->isVisible());
+    QCOMPARE(player->windowTitle(), u"测试片 - 第2集"_s);
+    QCOMPARE(player->view()->entryIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(player->view()->state(), u"playing"_s, kWait);
+    QVERIFY(site.requests().isEmpty() || !site.requests().last().path.contains("index.m3u8"));
+    player->view()->seekTo(20);
+    QTRY_VERIFY_WITH_TIMEOUT(player->view()->position() >= 19.5, kWait);
+    player->view()->setPaused(true); // written on pause
+    QTRY_COMPARE_WITH_TIMEOUT(player->view()->state(), u"paused"_s, kWait);
+
+    window->findChild<QPushButton *>(u"historyButton"_s)->click();
+    auto *history = window->findChild<HistoryWindow *>();
+    QVERIFY(history);
+    QVERIFY(history->isVisible());
+    auto *lines = history->findChild<QListWidget *>(u"historyList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->count(), 1, kWait);
+    QVERIFY2(lines->item(0)->text().startsWith(u"测试片 — 第2集 — 00:"_s), qPrintable(lines->item(0)->text()));
+    QVERIFY(lines->item(0)->text().endsWith(u" / 01:00"_s));
+
+    // A double-click resumes it, from the list of the page still open.
+    player->close();
+    const QPoint line = lines->visualItemRect(lines->item(0)).center();
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, line);
+    QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, line);
+    QVERIFY(player->isVisible());
+    QCOMPARE(player->view()->entryIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(player->view()->state(), u"playing"_s, kWait);
+    QVERIFY2(player->view()->position() >= 19, qPrintable(QString::number(player->view()->position())));
+    player->close();
+
+    // "清空" asks first; No keeps everything.
+    auto *clear = history->findChild<QPushButton *>(u"clearHistoryButton"_s);
+    boxes.answers = {MsgBox::Answer::No};
+    clear->click();
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.last().text, u"清空全部播放记录？"_s);
+    QCOMPARE(boxes.shown.last().buttons, MsgBox::Buttons::YesNo);
+    QCOMPARE(lines->count(), 1);
+    // Removing one line.
+    history->findChild<QAction *>(u"actionRemoveHistory"_s)->trigger();
+    QCOMPARE(lines->count(), 0);
+    QCOMPARE(PlayHistory(folder.path()).entries().size(), 0);
+    QCOMPARE(boxes.shown.size(), 1);
+    // Yes empties it.
+    PlayRecord two;
+    two.title = u"别的片"_s;
+    two.address = m_server.baseUrl() + u"/ep2/index.m3u8"_s;
+    QVERIFY(window->playFlows()->builtInPlay()->history().record(two));
+    history->refresh();
+    QCOMPARE(lines->count(), 1);
+    boxes.answers = {MsgBox::Answer::Yes};
+    clear->click();
+    QCOMPARE(lines->count(), 0);
+    QVERIFY(PlayHistory(folder.path()).entries().isEmpty());
+
+    delete window.data();
+    qputenv("http_proxy", QByteArray());
 }
 
 // With "--play <address> <data folder>" this program is the player that the

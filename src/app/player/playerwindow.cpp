@@ -132,7 +132,7 @@ void PlayerWindow::buildControls()
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setValue(100);
     m_volumeSlider->setFocusPolicy(Qt::NoFocus);
-    m_volumeSlider->setMaximumWidth(120);
+    m_volumeSlider->setFixedWidth(100);
     m_speedBox = new QComboBox(this);
     m_speedBox->setObjectName(u"speedBox"_s);
     m_speedBox->setFocusPolicy(Qt::NoFocus);

@@ -68,6 +68,10 @@ MpvView::MpvView(QWidget *parent) : QOpenGLWidget(parent)
 
 MpvView::~MpvView()
 {
+    // QOpenGLWidget destroys the context after this destructor: its farewell
+    // must not reach a half-destroyed MpvView.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     if (m_mpv)
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
     if (m_render) {

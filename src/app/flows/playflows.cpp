@@ -10,6 +10,7 @@
 #include "app/windows/settingswindow.h"
 #include "builtinplay.h"
 #include "libraryflows.h"
+#include "sourcebook.h"
 
 #include "library/addresslist.h"
 #include "library/favourites.h"
@@ -167,7 +168,15 @@ bool PlayFlows::playBuiltIn(PlayList *list, int listNumber, int row)
     session.title = m_window->label3()->text();
     // The record line ends in the hit's link.
     session.link = m_window->currentRecord().section(u"--"_s, -1);
-    session.source = QUrl(session.link).host();
+    // The source the page came from, by its site; the site itself when none is.
+    const QString host = QUrl(session.link).host();
+    session.source = host;
+    for (const sources::Source &source : m_window->sourceBook()->sources()) {
+        if (!host.isEmpty() && QUrl(source.api).host() == host) {
+            session.source = source.name;
+            break;
+        }
+    }
     session.list = listNumber;
     session.entries = entriesOf(list);
     session.row = row;

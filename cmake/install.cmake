@@ -8,6 +8,11 @@ set(MORLAVI_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(MORLAVI_ICON_DIR ${PROJECT_SOURCE_DIR}/resources/icons)
 
 install(TARGETS morlavi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The built-in player's engine, loaded at the first play from the program's
+# module folder (see src/app/player/mediaengineloader.h).
+if(TARGET morlavi-mpv)
+  install(TARGETS morlavi-mpv LIBRARY DESTINATION ${MORLAVI_MODULE_DIR})
+endif()
 install(FILES ${MORLAVI_DESKTOP_DIR}/${MORLAVI_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${MORLAVI_DESKTOP_DIR}/${MORLAVI_APP_ID}.metainfo.xml
@@ -29,7 +34,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no shared-library check finds them: the window system
-# plug-ins, the picture formats of posters, and a font with Chinese characters.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+# plug-ins, the picture formats of posters, a font with Chinese characters, and
+# what the player's engine module needs (libmpv, Qt's OpenGL widgets, and an
+# OpenGL driver).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-wqy-microhei | fonts-noto-cjk, libmpv2, libqt6openglwidgets6, libgl1-mesa-dri")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 
 out=$(mktemp)
-"$build/bin/morlavi-sample-engines" >"$out" &
+"$build/bin/morlavi-sample-engines" --http-streams >"$out" &
 engines=$!
 trap 'kill $engines 2>/dev/null || true; rm -f "$out"' EXIT
 for _ in $(seq 100); do

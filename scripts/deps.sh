@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
+  libqt6opengl6-dev libmpv-dev libmpv2 libgl1-mesa-dri
   fonts-wqy-microhei
 )
 if [[ "${1:-}" == "--test" ]]; then

@@ -16,7 +16,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(portOption);
+    const QCommandLineOption httpStreamsOption(
+        QStringLiteral("http-streams"), QStringLiteral("Give the sample streams http:// addresses, for playing them."));
+    parser.addOption(httpStreamsOption);
     parser.process(app);
+    samplesite::setHttpStreams(parser.isSet(httpStreamsOption));
 
     TestServer server;
     server.setHandler(samplesite::sampleSiteAnswer);

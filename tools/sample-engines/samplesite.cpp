@@ -82,9 +82,30 @@ QString webAddress(int engine, int id, int episode)
     return u"https://v.zy%1.example/share/%2-%3"_s.arg(engine).arg(id).arg(episode);
 }
 
+bool g_httpStreams = false;
+
+QString streamScheme()
+{
+    return g_httpStreams ? u"http"_s : u"https"_s;
+}
+
 QString m3u8Address(int engine, int id, int episode)
 {
-    return u"https://m3u8.zy%1.example/%2/%3/index.m3u8"_s.arg(engine).arg(id).arg(episode);
+    return u"%1://m3u8.zy%2.example/%3/%4/index.m3u8"_s.arg(streamScheme()).arg(engine).arg(id).arg(episode);
+}
+
+// Every episode of the sample streams is the same short clip.
+TestResponse clipAnswer(const QString &path)
+{
+    const QString name = path.section(u'/', -1).section(u'?', 0, 0);
+    QFile file(u":/demo/clip/"_s + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return TestResponse::html("no such part of the clip", 404);
+    TestResponse response;
+    response.body = file.readAll();
+    response.headers.append(
+        {"Content-Type", name.endsWith(u".m3u8"_s) ? QByteArray("application/vnd.apple.mpegurl") : "video/mp2t"});
+    return response;
 }
 
 QString searchText(int engine, const QString &keyword)
@@ -138,8 +159,9 @@ QList<sources::SampleTitle> apiTitles(int site, const QString &keyword)
         for (int e = 1; e <= t.episodes; ++e) {
             web.entries.append(entryLabel(e, t.episodes)
                                + u"$https://v.api%1.example/share/%2-%3"_s.arg(site).arg(id).arg(e));
-            player.entries.append(entryLabel(e, t.episodes)
-                                  + u"$https://m3u8.api%1.example/%2/%3/index.m3u8"_s.arg(site).arg(id).arg(e));
+            player.entries.append(
+                entryLabel(e, t.episodes)
+                + u"$%1://m3u8.api%2.example/%3/%4/index.m3u8"_s.arg(streamScheme()).arg(site).arg(id).arg(e));
         }
         title.groups = {web, player};
         titles.append(title);
@@ -194,6 +216,11 @@ QByteArray detailPage(int engine, int id)
     return detailText(engine, id).toUtf8();
 }
 
+void setHttpStreams(bool http)
+{
+    g_httpStreams = http;
+}
+
 TestResponse sampleSiteAnswer(const RecordedRequest &request)
 {
     static const QRegularExpression engineHost(u"^zy([0-3])\\.example$"_s);
@@ -206,6 +233,9 @@ TestResponse sampleSiteAnswer(const RecordedRequest &request)
                 u"<html><head><title>1.0.0118---http://notice.example/download/morlavi.zip</title>"
                 "</head><body><a><p>当前已是最新版本。</p></a></body></html>"_s.toUtf8());
     }
+    static const QRegularExpression streamHost(u"^m3u8\\.(zy[0-3]|api[01])\\.example$"_s);
+    if (streamHost.match(request.host).hasMatch())
+        return clipAnswer(path);
     static const QRegularExpression apiHost(u"^api([01])\\.example$"_s);
     const QRegularExpressionMatch api = apiHost.match(request.host);
     if (api.hasMatch() && !path.startsWith(u"/poster/"_s))

@@ -8,8 +8,14 @@
 // points at it.
 namespace samplesite {
 
-// The answer to one request (search posts, detail pages, posters, notice).
+// The answer to one request (search posts, detail pages, posters, notice,
+// and the short clip every sample stream plays).
 TestResponse sampleSiteAnswer(const RecordedRequest &request);
+
+// Gives the sample streams http:// addresses instead of https://, so that a
+// player can fetch them through this server as its proxy (an https address
+// would need a tunnel to a real site).
+void setHttpStreams(bool http);
 
 // Pages by themselves, for tests and benchmarks.
 QByteArray searchPage(int engine, const QString &keyword);

@@ -8,22 +8,29 @@
 #include "app/windows/frmmain.h"
 #include "app/windows/proxysettingspage.h"
 #include "app/windows/settingswindow.h"
+#include "builtinplay.h"
 #include "libraryflows.h"
+#include "sourcebook.h"
 
 #include "library/addresslist.h"
 #include "library/favourites.h"
 #include "player/appsettings.h"
+#include "player/playmode.h"
+#include "sources/playentry.h"
 #include "streams/playlistserver.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -55,8 +62,15 @@ PlayFlows::PlayFlows(FrmMain *window)
         return streams::playAddress(address, settings.stripAds);
     });
 
+    m_builtIn = new BuiltInPlay(window->programFolder().path(), window);
+    connect(m_builtIn, &BuiltInPlay::resumeRequested, this, &PlayFlows::resume);
+    if (auto *historyButton = window->findChild<QPushButton *>(u"historyButton"_s))
+        connect(historyButton, &QPushButton::clicked, m_builtIn, &BuiltInPlay::showHistory);
+
     PlayList *list1 = window->list1();
     list1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_playWebSource = addAction(list1, "actionPlay1", u"播放"_s);
+    connect(m_playWebSource, &QAction::triggered, this, &PlayFlows::playWebSource);
     connect(addAction(list1, "actionOpenInBrowser", u"在浏览器中打开"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)),
             &QAction::triggered, this, &PlayFlows::openInBrowser);
     connect(addAction(list1, "actionCopyAll1", u"复制全部地址"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
@@ -140,10 +154,90 @@ void PlayFlows::reportFailure(const QString &what, const QString &reason)
     MsgBox::show(m_window, what + u"\r\n"_s + reason, u"系统提示"_s, MsgBox::Icon::Warning);
 }
 
+namespace {
+
+// Whether the address of `entry` is a stream or a file a player opens
+// (".m3u8", ".mp4"), as List1's entries sometimes are.
+bool isMediaAddress(const QString &entry)
+{
+    const std::optional<PlayEntry> read = PlayEntry::fromLine(entry);
+    const QString path = QUrl(read ? read->address.trimmed() : entry.trimmed()).path();
+    return path.endsWith(u".m3u8"_s, Qt::CaseInsensitive) || path.endsWith(u".mp4"_s, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool PlayFlows::playBuiltIn(PlayList *list, int listNumber, int row)
+{
+    if (playmode::load(settingsPath()) == PlayMode::External)
+        return false;
+    PlaySession session;
+    session.title = m_window->label3()->text();
+    // The record line ends in the hit's link.
+    session.link = m_window->currentRecord().section(u"--"_s, -1);
+    // The source the page came from, by its site; the site itself when none is.
+    const QString host = QUrl(session.link).host();
+    session.source = host;
+    for (const sources::Source &source : m_window->sourceBook()->sources()) {
+        if (!host.isEmpty() && QUrl(source.api).host() == host) {
+            session.source = source.name;
+            break;
+        }
+    }
+    session.list = listNumber;
+    session.entries = entriesOf(list);
+    session.row = row;
+    return m_builtIn->play(session);
+}
+
+void PlayFlows::resume(const PlayRecord &record)
+{
+    // The page it came from still open: its whole list, so that the next
+    // entries follow. Else the one entry alone.
+    PlayList *list = record.list == 1 ? m_window->list1() : m_window->list2();
+    const QString link = m_window->currentRecord().section(u"--"_s, -1);
+    const QStringList entries = entriesOf(list);
+    PlaySession session;
+    session.title = record.title;
+    session.link = record.link;
+    session.source = record.source;
+    session.list = record.list;
+    const std::optional<PlayEntry> shown =
+        record.row < entries.size() ? PlayEntry::fromLine(entries.at(record.row)) : std::nullopt;
+    if (record.link == link && record.title == m_window->label3()->text() && shown
+        && shown->address.trimmed() == record.address) {
+        session.entries = entries;
+        session.row = record.row;
+    } else {
+        session.entries = {record.label + u'$' + record.address};
+        session.row = 0;
+    }
+    session.start = playhistory::resumePosition(record.position, record.duration);
+    if (!m_builtIn->play(session)) {
+        const Expected<void> started = m_launcher.play(player(), record.label + u'$' + record.address);
+        if (!started)
+            reportFailure(u"播放失败。"_s, started.error().reason);
+    }
+}
+
+void PlayFlows::playWebSource()
+{
+    const int row = selectedRow(m_window->list1());
+    if (row < 0 || !isMediaAddress(m_window->list1()->entry(row)))
+        return;
+    if (playBuiltIn(m_window->list1(), 1, row))
+        return;
+    const Expected<void> started = m_launcher.play(player(), m_window->list1()->entry(row));
+    if (!started)
+        reportFailure(u"播放失败。"_s, started.error().reason);
+}
+
 void PlayFlows::play()
 {
     const int row = selectedRow(m_window->list2());
     if (row < 0)
+        return;
+    if (playBuiltIn(m_window->list2(), 2, row))
         return;
     const Expected<void> started = m_launcher.play(player(), m_window->list2()->entry(row));
     if (!started)
@@ -154,6 +248,9 @@ void PlayFlows::playFromHere()
 {
     const int row = selectedRow(m_window->list2());
     if (row < 0)
+        return;
+    // The built-in player goes on to the next entries by itself.
+    if (playBuiltIn(m_window->list2(), 2, row))
         return;
     const Expected<void> started = m_launcher.playFromHere(player(), entriesOf(m_window->list2()), row);
     if (!started)
@@ -179,6 +276,17 @@ SettingsWindow *PlayFlows::openSettings()
     }
     m_settings = new SettingsWindow(settingsPath(), player(), m_settingsNotice, m_window);
     m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    auto *playModeBox = new QComboBox;
+    playModeBox->setObjectName(u"playModeBox"_s);
+    playModeBox->addItem(u"内置播放器"_s, int(PlayMode::BuiltIn));
+    playModeBox->addItem(u"外部播放器"_s, int(PlayMode::External));
+    playModeBox->setCurrentIndex(playmode::load(settingsPath()) == PlayMode::External ? 1 : 0);
+    m_settings->addPlayerRow(u"播放方式："_s, playModeBox, [this, playModeBox] {
+        const Expected<void> saved = playmode::save(settingsPath(), PlayMode(playModeBox->currentData().toInt()));
+        if (!saved)
+            MsgBox::show(m_settings, saved.error().reason, u"系统提示"_s, MsgBox::Icon::Warning);
+        return bool(saved);
+    });
     auto *proxyPage = new ProxySettingsPage(settingsPath());
     m_settings->addPage(proxyPage, u"代理"_s, [proxyPage] { return proxyPage->apply(); });
     connect(m_settings, &SettingsWindow::playerSaved, this, [this](const PlayerSettings &saved) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+class BuiltInPlay;
+struct PlayRecord;
 class FrmMain;
 class QAction;
 class PlayList;
@@ -39,6 +41,7 @@ public:
     QString settingsPath() const;
 
     PlayerLauncher &launcher() { return m_launcher; }
+    BuiltInPlay *builtInPlay() const { return m_builtIn; }
 
     // Opens the settings window (or brings the open one forward) without
     // waiting for it to close.
@@ -47,6 +50,10 @@ public:
 public Q_SLOTS:
     void play();
     void playFromHere();
+    // "播放" on List1: entries whose address ends in .m3u8 or .mp4.
+    void playWebSource();
+    // Plays a line of "播放记录" again where it stopped.
+    void resume(const PlayRecord &record);
     void openInBrowser();
     void copyAll(PlayList *list);
     void exportM3u();
@@ -59,6 +66,9 @@ private:
     void loadPlayer();
     void reportFailure(const QString &what, const QString &reason);
     void refreshFavourites();
+    // Plays row `row` of `list` (List1 or List2) in the built-in player when
+    // that is the chosen way and it can be had; false otherwise.
+    bool playBuiltIn(PlayList *list, int listNumber, int row);
 
     FrmMain *m_window;
     PlayerLauncher m_launcher;
@@ -67,5 +77,7 @@ private:
     bool m_playerLoaded = false;
     bool m_favouritesShown = false;
     QAction *m_removeFavourite = nullptr;
+    QAction *m_playWebSource = nullptr;
+    BuiltInPlay *m_builtIn = nullptr;
     QPointer<SettingsWindow> m_settings;
 };

@@ -117,6 +117,9 @@ void FrmMain::buildSearchPage()
 
     m_searchProgress = new SearchProgress(kEngineCount, m_searchPage);
 
+    m_historyButton = look::button("historyButton", u"播放记录"_s, m_searchPage);
+    // Outside the page's Tab cycle, which stays as it was.
+    m_historyButton->setFocusPolicy(Qt::ClickFocus);
     m_sourcesButton = look::button("sourcesButton", u"资源站"_s, m_searchPage);
     m_searchProgress->sharePlaceWith(m_sourcesButton);
     // Outside the page's Tab cycle, which stays as it was.

@@ -150,6 +150,7 @@ private:
     AutoSizeLabel *m_hintLabel = nullptr;
     SearchProgress *m_searchProgress = nullptr;
     QPushButton *m_sourcesButton = nullptr;
+    QPushButton *m_historyButton = nullptr;
 
     QFrame *m_detailPage = nullptr;
     PictureBox *m_poster = nullptr;

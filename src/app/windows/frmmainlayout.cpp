@@ -17,6 +17,8 @@ constexpr Placement kLayout[] = {
     // search runs (the button is hidden then); clear of Label5 however long
     // its caption grows.
     {"sourcesButton", {8760, 7620, 1215, 300}},
+    // Left of the search's progress, which takes 6360 onwards.
+    {"historyButton", {5040, 7620, 1215, 300}},
     // Detail page
     {"Frame3", {0, 0, 10095, 7935}},
     {"Image1", {240, 240, 2655, 3255}},

@@ -44,7 +44,8 @@ QString ProxySettingsPage::settingsFile(const QString &dataFolder)
 
 ProxySettingsPage::ProxySettingsPage(const QString &settingsFile, QWidget *parent)
     : QWidget(parent), m_file(settingsFile), m_kinds(new QButtonGroup(this)), m_host(new QLineEdit(this)),
-      m_port(new QLineEdit(this)), m_apply(new QPushButton(u"应用"_s, this)), m_status(new QLabel(this))
+      m_port(new QLineEdit(this)), m_apply(new QPushButton(u"应用"_s, this)), m_status(new QLabel(this)),
+      m_playerNote(new QLabel(this))
 {
     setObjectName(u"proxySettingsPage"_s);
     auto *layout = new QVBoxLayout(this);
@@ -76,6 +77,11 @@ ProxySettingsPage::ProxySettingsPage(const QString &settingsFile, QWidget *paren
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
+    // mpv has an option for an HTTP proxy only.
+    m_playerNote->setObjectName(u"proxyPlayerNote"_s);
+    m_playerNote->setText(u"内置播放器不能使用 SOCKS5 代理：播放时直接连接。"_s);
+    m_playerNote->setWordWrap(true);
+    layout->addWidget(m_playerNote);
     layout->addStretch();
 
     connect(m_kinds, &QButtonGroup::idToggled, this, [this](int, bool on) {
@@ -124,6 +130,7 @@ void ProxySettingsPage::updateFields()
     const bool server = needsServer(Kind(m_kinds->checkedId()));
     m_host->setEnabled(server);
     m_port->setEnabled(server);
+    m_playerNote->setVisible(Kind(m_kinds->checkedId()) == Kind::Socks5);
 }
 
 Expected<net::ProxySetting> ProxySettingsPage::choice() const

@@ -47,4 +47,5 @@ private:
     QLineEdit *m_port;
     QPushButton *m_apply;
     QLabel *m_status;
+    QLabel *m_playerNote;
 };

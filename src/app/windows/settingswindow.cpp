@@ -53,6 +53,13 @@ SettingsWindow::SettingsWindow(const QString &iniPath, const PlayerSettings &pla
     addPage(makePlayerPage(player, notice, searchPath), u"播放器"_s, [this] { return savePlayer(); });
 }
 
+void SettingsWindow::addPlayerRow(const QString &label, QWidget *field, std::function<bool()> save)
+{
+    m_playerForm->insertRow(1, label, field); // under the notice
+    if (save)
+        m_savers.append(std::move(save));
+}
+
 void SettingsWindow::addPage(QWidget *page, const QString &title, std::function<bool()> save)
 {
     m_pages->addTab(page, title);
@@ -119,6 +126,7 @@ QWidget *SettingsWindow::makePlayerPage(const PlayerSettings &player, const QStr
     stripAdsHint->setWordWrap(true);
 
     auto *form = new QFormLayout(page);
+    m_playerForm = form;
     form->addRow(noticeLabel);
     form->addRow(u"播放器："_s, m_playerChoice);
     form->addRow(u"程序："_s, programRow);

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,10 @@ public:
     // user why) keeps the window open.
     void addPage(QWidget *page, const QString &title, std::function<bool()> save = {});
 
+    // Adds a row `label` with `field` at the top of the player page; its
+    // `save` runs on "保存" like a page's.
+    void addPlayerRow(const QString &label, QWidget *field, std::function<bool()> save);
+
     // The player as chosen on the player page.
     PlayerSettings chosenPlayer() const;
 
@@ -51,6 +56,7 @@ private:
 
     QString m_iniPath;
     QTabWidget *m_pages = nullptr;
+    QFormLayout *m_playerForm = nullptr;
     QComboBox *m_playerChoice = nullptr;
     QLineEdit *m_program = nullptr;
     QPushButton *m_browse = nullptr;

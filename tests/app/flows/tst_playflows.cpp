@@ -14,7 +14,9 @@
 #include "library/m3uexport.h"
 #include "loadedwindow.h"
 #include "player/playersettings.h"
+#include "player/playmode.h"
 #include "samplesite.h"
+#include "sources/playentry.h"
 #include "streams/playlistserver.h"
 #include "testserver.h"
 
@@ -82,6 +84,10 @@ private Q_SLOTS:
     void keysReachActions();
     void settingsWindow();
     void settingsDamagedAndUnwritable();
+    void builtInPlayerMissingFallsBackOnce();
+    void playOnList1OnlyForStreams_data();
+    void playOnList1OnlyForStreams();
+    void playModeIsSaved();
 
 private:
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
@@ -118,6 +124,8 @@ void TestPlayFlows::init()
         m_opened.append(url);
         return true;
     });
+    // These tests drive the external player; the built-in one has its own.
+    QVERIFY(playmode::save(path(u"morlavi.ini"_s), PlayMode::External));
     m_window = loadedWindow(m_dir->path());
     QVERIFY(m_window);
     m_boxes->shown.clear();
@@ -130,6 +138,80 @@ void TestPlayFlows::cleanup()
     desktop::setUrlOpener({});
     delete m_boxes;
     delete m_dir;
+}
+
+void TestPlayFlows::builtInPlayerMissingFallsBackOnce()
+{
+    // No player module beside this test: the built-in player cannot be had.
+    QVERIFY(playmode::save(path(u"morlavi.ini"_s), PlayMode::BuiltIn));
+    FakePlayer player(m_dir->path(), u"player.sh"_s);
+    QVERIFY(player.isReady());
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    fillList2(1);
+    action("actionPlay")->trigger();
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QVERIFY2(m_boxes->shown.at(0).text.startsWith(u"无法加载播放组件："_s), qPrintable(m_boxes->shown.at(0).text));
+    QTRY_VERIFY(player.hasRun());
+    QCOMPARE(player.arguments(), QStringList{u"https://v.example/2.m3u8"_s});
+
+    // Said once: later plays go to the external player without a word.
+    FakePlayer again(m_dir->path(), u"again.sh"_s);
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {again.path(), u"{url}"_s}));
+    delete m_window.data();
+    m_window = new FrmMain(m_dir->path());
+    fillList2(0);
+    action("actionPlayFromHere")->trigger();
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QTRY_VERIFY(again.hasRun());
+}
+
+void TestPlayFlows::playOnList1OnlyForStreams_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("played");
+    QTest::newRow("m3u8") << u"线路1$https://v.example/a/index.m3u8"_s << true;
+    QTest::newRow("mp4 with a query") << u"线路1$https://v.example/a.mp4?t=1"_s << true;
+    QTest::newRow("page") << u"线路1$https://v.example/play/1.html"_s << false;
+}
+
+void TestPlayFlows::playOnList1OnlyForStreams()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, played);
+    FakePlayer player(m_dir->path(), u"player.sh"_s);
+    QVERIFY(player.isReady());
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    m_window->list1()->addItem(entry);
+    m_window->list1()->setCurrentRow(0);
+    QAction *play1 = action("actionPlay1");
+    QVERIFY(play1);
+    QCOMPARE(play1->text(), u"播放"_s);
+    play1->trigger();
+    QVERIFY(m_boxes->shown.isEmpty());
+    if (played) {
+        QTRY_VERIFY(player.hasRun());
+        QCOMPARE(player.arguments(), QStringList{PlayEntry::fromLine(entry)->address});
+    } else {
+        QTest::qWait(200);
+        QVERIFY(!player.hasRun());
+    }
+}
+
+void TestPlayFlows::playModeIsSaved()
+{
+    SettingsWindow *window = m_window->playFlows()->openSettings();
+    auto *mode = window->findChild<QComboBox *>(u"playModeBox"_s);
+    QVERIFY(mode);
+    QCOMPARE(mode->currentText(), u"外部播放器"_s);
+    mode->setCurrentIndex(mode->findText(u"内置播放器"_s));
+    window->findChild<QPushButton *>(u"settingsSave"_s)->click();
+    QVERIFY(m_boxes->shown.isEmpty());
+    QCOMPARE(playmode::load(path(u"morlavi.ini"_s)), PlayMode::BuiltIn);
+    QFile ini(path(u"morlavi.ini"_s));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    QVERIFY(text.contains("[play]"));
+    QVERIFY(text.contains("mode=builtin"));
 }
 
 QByteArray TestPlayFlows::fileBytes(const QString &name) const

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void badWrittenValueIsShownWithItsReason();
     void fileThatCannotBeWrittenIsSaid();
     void keyboardOnly();
+    void saysThePlayerCannotUseSocks5();
 
 private:
     template <typename T = QWidget> static T *control(const QWidget &page, const QString &name)
@@ -45,6 +46,20 @@ private:
     QTemporaryDir *m_dir = nullptr;
     QString m_file;
 };
+
+void TestProxySettingsPage::saysThePlayerCannotUseSocks5()
+{
+    ProxySettingsPage page(m_file);
+    page.show();
+    auto *note = control<QLabel>(page, u"proxyPlayerNote"_s);
+    QVERIFY(note);
+    QVERIFY(note->isHidden());
+    control<QRadioButton>(page, u"proxySocks5"_s)->click();
+    QVERIFY(note->isVisible());
+    QVERIFY(note->text().contains(u"SOCKS5"_s));
+    control<QRadioButton>(page, u"proxyHttp"_s)->click();
+    QVERIFY(note->isHidden());
+}
 
 void TestProxySettingsPage::init()
 {

@@ -252,6 +252,13 @@ void TestStartup::loadShowsSearchPageWithFocusOnSearch()
     QCOMPARE(QApplication::focusWidget(), m_window->findChild<QWidget *>(u"Command2"_s));
     // Nothing to announce: no message at all.
     QVERIFY(m_boxes->shown.isEmpty());
+    // The built-in player's engine, libmpv and OpenGL wait for the first play.
+    QFile maps(u"/proc/self/maps"_s);
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.isEmpty());
+    for (const char *library : {"libmpv", "libQt6OpenGL", "morlavi-mpv"})
+        QVERIFY2(!mapped.contains(library), library);
 }
 
 namespace {

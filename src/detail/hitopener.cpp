@@ -58,10 +58,7 @@ DetailPage parseApiAnswer(const std::function<sources::DetailAnswer(const QByteA
 
 } // namespace
 
-HitOpener::HitOpener(QObject *parent)
-    : QObject(parent), m_manager(net::makeManager(this)), m_sources(sources::defaultSources())
-{
-}
+HitOpener::HitOpener(QObject *parent) : QObject(parent), m_sources(sources::defaultSources()) {}
 
 void HitOpener::setSources(const QList<sources::Source> &list)
 {
@@ -103,7 +100,7 @@ void HitOpener::open(const QString &link)
         return;
     const quint64 opening = m_opening;
     m_link = link;
-    auto *download = new UrlDownload(m_manager, link, kChunkSize, this);
+    auto *download = new UrlDownload(nullptr, link, kChunkSize, this);
     m_download = download;
     connect(download, &UrlDownload::finished, this,
             [this, opening](const QByteArray &bytes) { onDownloaded(opening, bytes); });

@@ -11,7 +11,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class UrlDownload;
 
 // Opens a hit: downloads its link and cuts the detail page out, off the
@@ -56,7 +55,6 @@ private:
     void onDownloaded(quint64 opening, const QByteArray &bytes);
     void onParsed(quint64 opening);
 
-    QNetworkAccessManager *m_manager;
     PageParser m_parser;
     QList<sources::Source> m_sources;
     QPointer<UrlDownload> m_download;

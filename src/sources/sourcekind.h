@@ -61,4 +61,10 @@ std::unique_ptr<SourceKind> makeSourceKind(const Source &source);
 // the link, as with the engines. -1 when none does.
 qsizetype sourceOfLink(const QList<Source> &sources, const QString &link);
 
+// The kind that opens `link`: that of its source in `sources`; for the link of
+// an API source no longer in the list ("ac=videolist&ids="), one that reads
+// either dialect by the answer's first byte; for any other link, the form
+// engine the link names (GetEngineIndex).
+std::unique_ptr<SourceKind> sourceKindForLink(const QList<Source> &sources, const QString &link);
+
 } // namespace sources

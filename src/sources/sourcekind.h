@@ -1,6 +1,7 @@
 #pragma once
 
 #include "source.h"
+#include "sourcerequest.h"
 #include "sources/api/apianswer.h"
 
 #include <QByteArray>
@@ -14,15 +15,6 @@
 // implementation per kind: form sources (by template), the JSON API and the
 // XML API. The parsers are pure and may run off the window's thread.
 namespace sources {
-
-struct SourceRequest
-{
-    QString address;
-    QByteArray body; // posted as a form when not empty; else a GET
-
-    bool isPost() const { return !body.isEmpty(); }
-    friend bool operator==(const SourceRequest &, const SourceRequest &) = default;
-};
 
 class SourceKind
 {

@@ -17,6 +17,8 @@
 #include "app/widgets/searchprogress.h"
 #include "frmabout.h"
 #include "frmmainlayout.h"
+#include "proxysettingspage.h"
+#include "settingswindow.h"
 #include "sourceswindow.h"
 
 #include "detail/hitopener.h"
@@ -61,7 +63,16 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     buildSearchPage();
     buildDetailPage();
-    m_play = new PlayFlows(this);
+    m_play = new PlayFlows({.window = this,
+                            .webSources = m_webSources,
+                            .playerSources = m_playerSources,
+                            .searchPage = m_searchPage,
+                            .results = m_resultList,
+                            .model = m_model,
+                            .copyBox = m_copyBox,
+                            .title = m_titleLabel,
+                            .programFolder = m_folder.path()});
+    connect(m_play, &PlayFlows::settingsWanted, this, &FrmMain::openSettings);
     applyLayout(this, frmMainLayout());
     // The detail page's labels are fitted once the window shows (see load()).
     look::fitLabels(m_searchPage);
@@ -355,4 +366,22 @@ const QString &FrmMain::noticeVersion() const
 const QString &FrmMain::noticeUrl() const
 {
     return m_notices->notice().url;
+}
+
+SettingsWindow *FrmMain::openSettings()
+{
+    if (m_settings) {
+        m_settings->raise();
+        m_settings->activateWindow();
+        return m_settings;
+    }
+    const QString path = m_play->settingsPath();
+    m_settings = new SettingsWindow(path, m_play->player(), m_play->settingsNotice(), this);
+    m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    auto *proxyPage = new ProxySettingsPage(path);
+    m_settings->addPage(proxyPage, u"代理"_s, [proxyPage] { return proxyPage->apply(); });
+    connect(m_settings, &SettingsWindow::playerSaved, m_play, &PlayFlows::takeSavedPlayer);
+    // Window-modal without waiting here: the flows go on when it is closed.
+    m_settings->open();
+    return m_settings;
 }

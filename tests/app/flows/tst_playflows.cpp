@@ -466,7 +466,7 @@ void TestPlayFlows::settingsWindow()
     QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {u"/opt/player/run"_s, u"-x {url}"_s}));
     delete m_window.data();
     m_window = new FrmMain(m_dir->path());
-    auto *custom = m_window->playFlows()->openSettings();
+    auto *custom = m_window->openSettings();
     QCOMPARE(custom->findChild<QComboBox *>(u"playerChoice"_s)->currentText(), u"自定义程序"_s);
     QCOMPARE(custom->findChild<QLineEdit *>(u"playerProgram"_s)->text(), u"/opt/player/run"_s);
     QCOMPARE(custom->chosenPlayer(), (PlayerSettings{u"/opt/player/run"_s, u"-x {url}"_s}));
@@ -475,7 +475,7 @@ void TestPlayFlows::settingsWindow()
 void TestPlayFlows::settingsDamagedAndUnwritable()
 {
     writeFile(u"morlavi.ini"_s, "[player\nprogram=mpv\n");
-    SettingsWindow *window = m_window->playFlows()->openSettings();
+    SettingsWindow *window = m_window->openSettings();
     QVERIFY(m_boxes->shown.isEmpty()); // the notice is a line in the window, not a box
     auto *notice = window->findChild<QLabel *>(u"playerNotice"_s);
     QVERIFY(!notice->isHidden());

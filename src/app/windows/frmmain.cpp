@@ -26,6 +26,8 @@
 #include "library/copying.h"
 #include "net/notice.h"
 #include "search/searchdriver.h"
+#include "sources/form/engines.h"
+#include "version.h"
 
 #include <QFont>
 #include <QFrame>
@@ -39,15 +41,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr int kEngineCount = 4;
-
-} // namespace
-
 QString FrmMain::caption()
 {
-    return u"Morlavi V"_s + notice::kOwnVersion;
+    return u"Morlavi V"_s + kProgramVersion;
 }
 
 FrmMain::FrmMain(const QString &programFolder, QWidget *parent)

@@ -10,6 +10,7 @@
 #include "library/addresslist.h"
 #include "library/favourites.h"
 #include "player/appsettings.h"
+#include "streams/playlistserver.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -44,6 +45,12 @@ PlayFlows::PlayFlows(const Parts &parts)
     : QObject(parts.window), m_parts(parts), m_launcher([](const QUrl &url) { return desktop::openUrl(url); })
 {
     setObjectName(u"playFlows"_s);
+    // Playlists reach the player through the playlist server, cleaned of
+    // their ads, when the settings ask for it; exported and copied addresses
+    // never do, since they must work without the program.
+    m_launcher.setPlayAddress([](const QString &address, const PlayerSettings &settings) {
+        return streams::playAddress(address, settings.stripAds);
+    });
 
     PlayList *list1 = parts.webSources;
     list1->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -11,7 +11,7 @@ FLOORS = [
     ('text', 0), ('platform', 0),
     ('net', 1),
     ('sources', 2),
-    ('search', 3), ('detail', 3), ('library', 3),
+    ('search', 3), ('detail', 3), ('library', 3), ('streams', 3),
     ('player', 4), ('controls', 4),
     ('app/widgets', 5), ('app/desktop', 6), ('app/flows', 7), ('app/windows', 8),
     ('skinkit', 9), ('main.cpp', 9),

@@ -288,7 +288,7 @@ void TestPlayFlows::playThroughPlaylistServer()
 
 void TestPlayFlows::stripAdsSetting()
 {
-    auto *window = m_window->playFlows()->openSettings();
+    auto *window = m_window->openSettings();
     auto *box = window->findChild<QCheckBox *>(u"stripAdsBox"_s);
     QVERIFY(box);
     QCOMPARE(box->text(), u"去除插播广告"_s);

@@ -1,12 +1,8 @@
 #include "picturedownload.h"
 
-#include "net/netpolicy.h"
-#include "net/transferclock.h"
+#include "net/fetch.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,12 +15,7 @@ constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 } // namespace
 
-PictureDownload::PictureDownload(const QString &name, QObject *parent)
-    : QObject(parent), m_name(name), m_manager(net::makeManager(this)), m_clock(new TransferClock(this))
-{
-    connect(m_clock, &TransferClock::silent, this, [this] { end(false); });
-    connect(m_clock, &TransferClock::overdue, this, [this] { end(false); });
-}
+PictureDownload::PictureDownload(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 PictureDownload::~PictureDownload()
 {
@@ -37,7 +28,6 @@ void PictureDownload::start(const QString &address)
     m_done.reset();
     m_running = true;
     const quint64 run = ++m_run;
-    m_written = 0;
 
     const QUrl url(address);
     m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/morlavi-picture-XXXXXX"_s);
@@ -50,50 +40,29 @@ void PictureDownload::start(const QString &address)
         return;
     }
 
-    m_limits = net::limits(net::Transfer::Picture);
-    m_reply = m_manager->get(net::makeRequest(url, net::Agent::Fixed));
-    m_reply->setReadBufferSize(kReadBufferBytes);
-    connect(m_reply, &QNetworkReply::readyRead, this, &PictureDownload::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &PictureDownload::onReplyFinished);
-    m_clock->start(m_limits);
+    net::FetchRequest request = net::FetchRequest::get(url, net::Transfer::Picture);
+    request.sink = m_file.get();
+    request.readBufferBytes = kReadBufferBytes;
+    m_fetch = new net::Fetch(std::move(request), this);
+    connect(m_fetch, &net::Fetch::finished, this, &PictureDownload::onFinished);
+    m_fetch->start();
 }
 
 void PictureDownload::cancel()
 {
     m_running = false;
-    m_clock->stop();
-    net::dropReply(m_reply, this);
+    if (m_fetch) {
+        m_fetch->cancel();
+        m_fetch->deleteLater();
+        m_fetch = nullptr;
+    }
     m_file.reset();
 }
 
-bool PictureDownload::storeAvailable()
+void PictureDownload::onFinished(const net::FetchResult &result)
 {
-    bool knownLength = false;
-    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&knownLength);
-    if (knownLength && !m_limits.allowsBytes(announced))
-        return false;
-    while (m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(kReadBufferBytes);
-        if (chunk.isEmpty())
-            break;
-        m_written += chunk.size();
-        if (!m_limits.allowsBytes(m_written) || m_file->write(chunk) != chunk.size())
-            return false;
-    }
-    return true;
-}
-
-void PictureDownload::onReadyRead()
-{
-    m_clock->bytesArrived();
-    if (!storeAvailable())
-        end(false);
-}
-
-void PictureDownload::onReplyFinished()
-{
-    const bool ok = m_reply->error() == QNetworkReply::NoError && storeAvailable() && m_file->flush();
-    end(ok);
+    // An error status is a failure too.
+    end(result.answered() && result.status < 400 && m_file->flush());
 }
 
 void PictureDownload::end(bool ok)

@@ -3,15 +3,15 @@
 #include "net/netpolicy.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTemporaryFile>
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class TransferClock;
+namespace net {
+class Fetch;
+struct FetchResult;
+} // namespace net
 
 // Fetches one picture at a time into a temporary file, in the background.
 // It always asks the server (never a cache), fetches only http and https
@@ -42,19 +42,13 @@ Q_SIGNALS:
     void finished(bool ok);
 
 private:
-    void onReadyRead();
-    void onReplyFinished();
-    bool storeAvailable();
+    void onFinished(const net::FetchResult &result);
     void end(bool ok);
 
     QString m_name;
-    QNetworkAccessManager *m_manager;
-    QPointer<QNetworkReply> m_reply;
-    TransferClock *m_clock;
-    net::Limits m_limits;
+    net::Fetch *m_fetch = nullptr;          // the download running, if any
     std::unique_ptr<QTemporaryFile> m_file; // being written
     std::unique_ptr<QTemporaryFile> m_done; // the last complete download
-    qint64 m_written = 0;
-    quint64 m_run = 0; // tells a deferred answer of an older run from the current one
+    quint64 m_run = 0;                      // tells a deferred answer of an older run from the current one
     bool m_running = false;
 };

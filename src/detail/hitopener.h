@@ -10,9 +10,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class QNetworkAccessManager;
 class UrlDownload;
+
+namespace sources {
+class SourceKind;
+}
 
 // Opens a hit: downloads its link and cuts the detail page out, off the
 // window's thread. The link's source (the list given with setSources) says
@@ -36,8 +40,8 @@ public:
     explicit HitOpener(QObject *parent = nullptr);
     ~HitOpener() override;
 
-    // Cuts a decoded detail page. Left empty, parseDetailPage does it; tests
-    // put a failing parser here. A parser that throws gives empty fields.
+    // Cuts a decoded form page. Left empty, the link's source kind does it;
+    // tests put a failing parser here. A parser that throws gives empty fields.
     using PageParser = std::function<DetailPage(int engine, const QString &page)>;
     void setPageParser(PageParser parser);
 
@@ -51,16 +55,14 @@ Q_SIGNALS:
     void opened(const QString &link, const DetailPage &page);
 
 private:
-    using BodyParser = std::function<DetailPage(const QByteArray &body)>;
-    BodyParser parserFor(const QString &link) const;
     void onDownloaded(quint64 opening, const QByteArray &bytes);
     void onParsed(quint64 opening);
 
-    QNetworkAccessManager *m_manager;
     PageParser m_parser;
     QList<sources::Source> m_sources;
     QPointer<UrlDownload> m_download;
     QPointer<QFutureWatcher<DetailPage>> m_parse;
     QString m_link;
-    quint64 m_opening = 0; // counts openings; answers of older ones are dropped
+    std::shared_ptr<const sources::SourceKind> m_kind; // how the link is asked and read
+    quint64 m_opening = 0;                             // counts openings; answers of older ones are dropped
 };

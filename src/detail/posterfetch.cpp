@@ -1,106 +1,38 @@
 #include "posterfetch.h"
 
-#include "net/netpolicy.h"
-#include "net/transferclock.h"
+#include "net/fetch.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
-
-PosterFetch::PosterFetch(QObject *parent)
-    : QObject(parent), m_manager(net::makeManager(this)), m_clock(new TransferClock(this))
-{
-    connect(m_clock, &TransferClock::silent, this, [this] { finish({}); });
-    connect(m_clock, &TransferClock::overdue, this, [this] { finish({}); });
-}
+PosterFetch::PosterFetch(QObject *parent) : QObject(parent) {}
 
 PosterFetch::~PosterFetch()
 {
-    dropReply();
+    cancel();
 }
 
 void PosterFetch::fetch(const QString &address)
 {
     cancel();
-    m_running = true;
     m_address = address;
-    const QUrl url(address);
-    if (!net::isWebAddress(url)) {
-        const quint64 fetch = m_fetch;
-        QTimer::singleShot(0, this, [this, fetch] {
-            if (fetch == m_fetch)
-                finish({});
-        });
-        return;
-    }
-
-    m_limits = net::limits(net::Transfer::Picture);
-    m_reply = m_manager->get(net::makeRequest(url, net::Agent::Fixed));
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PosterFetch::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &PosterFetch::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &PosterFetch::onFinished);
-    m_clock->start(m_limits);
+    m_fetch = new net::Fetch(net::FetchRequest::get(QUrl(address), net::Transfer::Picture), this);
+    connect(m_fetch, &net::Fetch::finished, this, &PosterFetch::onFinished);
+    m_fetch->start();
 }
 
 void PosterFetch::cancel()
 {
-    ++m_fetch;
-    m_running = false;
-    m_clock->stop();
-    dropReply();
-    m_body.clear();
+    if (m_fetch) {
+        m_fetch->cancel();
+        m_fetch->deleteLater();
+        m_fetch = nullptr;
+    }
     m_address.clear();
 }
 
-void PosterFetch::dropReply()
+void PosterFetch::onFinished(const net::FetchResult &result)
 {
-    net::dropReply(m_reply, this);
-}
-
-void PosterFetch::onMetaData()
-{
-    if (!m_reply)
-        return;
-    bool known = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && !m_limits.allowsBytes(length))
-        finish({});
-}
-
-void PosterFetch::onReadyRead()
-{
-    if (!m_reply)
-        return;
-    m_clock->bytesArrived();
-    if (!m_limits.allowsBytes(m_body.size() + m_reply->bytesAvailable())) {
-        finish({});
-        return;
-    }
-    m_body += m_reply->readAll();
-}
-
-void PosterFetch::onFinished()
-{
-    if (!m_reply)
-        return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool ok = m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    if (ok && !m_limits.allowsBytes(m_body.size() + m_reply->bytesAvailable()))
-        ok = false;
-    if (ok)
-        m_body += m_reply->readAll();
-    finish(ok ? m_body : QByteArray());
-}
-
-void PosterFetch::finish(const QByteArray &bytes)
-{
-    if (!m_running)
-        return;
+    const bool ok = result.answered() && result.status >= 200 && result.status < 300;
     const QString address = m_address;
-    const QByteArray result = bytes; // may be m_body, which cancel() clears
     cancel();
     // Last: a receiver may destroy this object.
-    Q_EMIT fetched(address, result);
+    Q_EMIT fetched(address, ok ? result.bytes : QByteArray());
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "net/netpolicy.h"
-
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class TransferClock;
+namespace net {
+class Fetch;
+struct FetchResult;
+} // namespace net
 
 // Fetches the bytes of a poster picture from the web, asynchronously.
 //
@@ -39,18 +37,8 @@ Q_SIGNALS:
     void fetched(const QString &address, const QByteArray &bytes);
 
 private:
-    void onMetaData();
-    void onReadyRead();
-    void onFinished();
-    void finish(const QByteArray &bytes);
-    void dropReply();
+    void onFinished(const net::FetchResult &result);
 
-    QNetworkAccessManager *m_manager;
-    QPointer<QNetworkReply> m_reply;
-    TransferClock *m_clock;
-    net::Limits m_limits;
+    net::Fetch *m_fetch = nullptr; // the fetch running, if any
     QString m_address;
-    QByteArray m_body;
-    quint64 m_fetch = 0; // counts fetches; answers of older ones are dropped
-    bool m_running = false;
 };

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include <atomic>
+
 namespace net {
 
 namespace {
@@ -81,10 +83,14 @@ ScopedLimits::~ScopedLimits()
     g_limits = m_previous;
 }
 
+std::atomic<int> g_liveManagers = 0;
+
 QNetworkAccessManager *makeManager(QObject *parent)
 {
     applyProxySettingOnce();
     auto *manager = new QNetworkAccessManager(parent);
+    ++g_liveManagers;
+    QObject::connect(manager, &QObject::destroyed, manager, [] { --g_liveManagers; });
     manager->setCookieJar(new NoCookieJar(manager));
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     manager->setAutoDeleteReplies(false);
@@ -101,6 +107,11 @@ QNetworkRequest makeRequest(const QUrl &url, Agent agent, const QList<std::pair<
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     return request;
+}
+
+int liveManagers()
+{
+    return g_liveManagers;
 }
 
 bool isWebAddress(const QUrl &url)

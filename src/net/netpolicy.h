@@ -74,6 +74,8 @@ private:
 // cookie jar (each request carries exactly the Cookie header it is given),
 // redirects only between http and https, and the proxy choice above.
 QNetworkAccessManager *makeManager(QObject *parent);
+// How many managers made by makeManager are alive.
+int liveManagers();
 
 // ---- Requests
 

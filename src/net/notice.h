@@ -1,7 +1,5 @@
 #pragma once
 
-#include "version.h"
-
 #include <QString>
 #include <QStringView>
 
@@ -9,8 +7,6 @@
 // the program and where to get it.
 namespace notice {
 
-// This program's own version, as the window caption shows it after "V".
-inline constexpr QStringView kOwnVersion = u"" MORLAVI_VERSION;
 // The notice server (scheme and host, no trailing slash) and its two pages.
 inline constexpr QStringView kServer = u"http://notice.example";
 inline constexpr QStringView kFirstPage = u"/yplay/index.php";

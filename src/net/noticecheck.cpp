@@ -39,10 +39,8 @@ void NoticeCheck::start()
 {
     cancel();
     m_running = true;
-    if (!m_manager)
-        m_manager = net::makeManager(this);
     const quint64 run = m_run;
-    auto *first = new UrlDownload(m_manager, notice::kServer + notice::kFirstPage, notice::kChunkSize, this);
+    auto *first = new UrlDownload(nullptr, notice::kServer + notice::kFirstPage, notice::kChunkSize, this);
     m_download = first;
     connect(first, &UrlDownload::finished, this, [this, first, run](const QByteArray &) {
         first->deleteLater();
@@ -54,7 +52,7 @@ void NoticeCheck::start()
 
 void NoticeCheck::fetchNoticePage(quint64 run)
 {
-    auto *page = new UrlDownload(m_manager, notice::kServer + notice::kNoticePage, notice::kChunkSize, this);
+    auto *page = new UrlDownload(nullptr, notice::kServer + notice::kNoticePage, notice::kChunkSize, this);
     m_download = page;
     connect(page, &UrlDownload::finished, this, [this, page, run](const QByteArray &bytes) {
         page->deleteLater();

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-class QNetworkAccessManager;
 class UrlDownload;
 
 // The version notice check: asks the notice server for its first page, then
@@ -39,7 +38,6 @@ private:
     void readNoticePage(quint64 run, const QByteArray &bytes);
     void end(quint64 run, const Notice &notice);
 
-    QNetworkAccessManager *m_manager = nullptr;
     QPointer<UrlDownload> m_download;
     quint64 m_run = 0; // the check now running; older results are dropped
     bool m_running = false;

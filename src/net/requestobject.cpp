@@ -1,31 +1,20 @@
 #include "requestobject.h"
 
-#include "netpolicy.h"
+#include "fetch.h"
 #include "text/charset.h"
-#include "transferclock.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
 const QString RequestObject::kSessionCookie = u"ASPSESSIONIDAQACTAQB=MWQRTZBNXCLEYUVSGDPFAKOI;"_s;
 
-FormRequest::FormRequest(QNetworkReply *reply, const net::Limits &limits, QObject *parent)
-    : QObject(parent), m_reply(reply), m_clock(new TransferClock(this)), m_limits(limits)
+FormRequest::FormRequest(net::FetchRequest request, net::Network *network, QObject *parent)
+    : QObject(parent), m_fetch(new net::Fetch(std::move(request), this, network))
 {
-    const auto timeOut = [this] {
-        m_timedOut = !m_done;
-        fail();
-    };
-    connect(m_clock, &TransferClock::silent, this, timeOut);
-    connect(m_clock, &TransferClock::overdue, this, timeOut);
-    connect(reply, &QNetworkReply::readyRead, this, &FormRequest::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &FormRequest::onFinished);
-    m_clock->start(limits);
+    connect(m_fetch, &net::Fetch::finished, this, &FormRequest::onFinished);
+    m_fetch->start();
 }
 
 FormRequest::~FormRequest()
@@ -35,53 +24,25 @@ FormRequest::~FormRequest()
 
 void FormRequest::cancel()
 {
-    m_done = true;
-    m_clock->stop();
-    net::dropReply(m_reply, this);
+    m_fetch->cancel();
 }
 
-void FormRequest::fail()
+void FormRequest::onFinished(const net::FetchResult &result)
 {
-    if (m_done)
-        return;
-    cancel();
-    Q_EMIT finished({}, false, {}, false);
-}
-
-void FormRequest::onReadyRead()
-{
-    if (m_done || !m_reply)
-        return;
-    m_clock->bytesArrived();
-    // The body stays in the reply until the end; it may not outgrow the cap.
-    if (!m_limits.allowsBytes(m_reply->bytesAvailable()))
-        fail();
-}
-
-void FormRequest::onFinished()
-{
-    if (m_done || !m_reply)
-        return;
-    m_done = true;
-    m_clock->stop();
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-
-    const bool headersRead = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    const bool complete = net::answeredWhole(*reply) && m_limits.allowsBytes(reply->bytesAvailable());
+    m_timedOut = result.outcome == net::Outcome::TimedOut;
+    // The header block of a reply that came to its end, answered or not; none
+    // when a limit stopped it.
+    const bool ended = result.answered() || result.outcome == net::Outcome::Refused;
+    const bool headersRead = ended && result.headersRead;
     QString headers;
     if (headersRead) {
-        const auto pairs = reply->rawHeaderPairs();
-        for (const auto &[name, value] : pairs)
+        for (const auto &[name, value] : result.headers)
             headers += QString::fromLatin1(name) + u": "_s + QString::fromLatin1(value) + u"\r\n"_s;
     }
-    const QByteArray body = complete ? reply->readAll() : QByteArray();
-    Q_EMIT finished(body, complete, headers, headersRead);
+    Q_EMIT finished(result.answered() ? result.bytes : QByteArray(), result.answered(), headers, headersRead);
 }
 
-RequestObject::RequestObject(QObject *parent) : QObject(parent), m_manager(net::makeManager(this)) {}
+RequestObject::RequestObject(QObject *parent, net::Network *network) : QObject(parent), m_network(network) {}
 
 RequestObject::~RequestObject() = default;
 
@@ -105,8 +66,10 @@ FormRequest *RequestObject::startGet(QString address, const QString &referer, co
         headers.append({"Referer", referer.toUtf8()});
     if (!cookie.isEmpty())
         headers.append({"Cookie", cookie.toUtf8()});
-    const QNetworkRequest request = net::makeRequest(QUrl(address), net::Agent::QtDefault, headers);
-    return new FormRequest(m_manager->get(request), net::limits(net::Transfer::SearchAnswer), this);
+    net::FetchRequest request =
+        net::FetchRequest::get(QUrl(address), net::Transfer::SearchAnswer, net::Agent::QtDefault);
+    request.headers = headers;
+    return new FormRequest(std::move(request), m_network, this);
 }
 
 FormRequest *RequestObject::startPost(QString &address, const QString &formBody, QString &cookie,
@@ -120,12 +83,13 @@ FormRequest *RequestObject::startPost(QString &address, const QString &formBody,
     // The form body is ASCII; Latin-1 keeps one byte per character, so the
     // length below always matches what is sent.
     const QByteArray body = formBody.toLatin1();
-    const QNetworkRequest request = net::makeRequest(QUrl(address), net::Agent::QtDefault,
-                                                     {{"Content-Length", QByteArray::number(formBody.size())},
-                                                      {"Content-Type", "application/x-www-form-urlencoded"},
-                                                      {"Referer", referer.toUtf8()},
-                                                      {"Cookie", cookie.toUtf8()}});
-    return new FormRequest(m_manager->post(request, body), net::limits(net::Transfer::SearchAnswer), this);
+    net::FetchRequest request =
+        net::FetchRequest::post(QUrl(address), body, net::Transfer::SearchAnswer, net::Agent::QtDefault);
+    request.headers = {{"Content-Length", QByteArray::number(formBody.size())},
+                       {"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Referer", referer.toUtf8()},
+                       {"Cookie", cookie.toUtf8()}};
+    return new FormRequest(std::move(request), m_network, this);
 }
 
 // ---- Waiting forms

@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class TransferClock;
+namespace net {
+class Fetch;
+class Network;
+struct FetchRequest;
+struct FetchResult;
+} // namespace net
 
 // One request of the request object, running on its own. It ends with
 // `finished` exactly once unless it is cancelled first.
@@ -31,15 +34,10 @@ Q_SIGNALS:
 
 private:
     friend class RequestObject;
-    FormRequest(QNetworkReply *reply, const net::Limits &limits, QObject *parent);
-    void onReadyRead();
-    void onFinished();
-    void fail();
+    FormRequest(net::FetchRequest request, net::Network *network, QObject *parent);
+    void onFinished(const net::FetchResult &result);
 
-    QPointer<QNetworkReply> m_reply;
-    TransferClock *m_clock;
-    net::Limits m_limits;
-    bool m_done = false;
+    net::Fetch *m_fetch;
     bool m_timedOut = false;
 };
 
@@ -47,13 +45,15 @@ private:
 // back the answer's body. A body over the byte cap, or one that is not whole
 // within the time limits, is a failure; the status code is never looked at.
 // The object keeps no cookies of its own: each request carries exactly the
-// Cookie header given to it. All requests of one object share its manager.
+// Cookie header given to it. Every request goes through the process's one
+// access manager.
 class RequestObject : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit RequestObject(QObject *parent = nullptr);
+    // `network` null: the process's own.
+    explicit RequestObject(QObject *parent = nullptr, net::Network *network = nullptr);
     ~RequestObject() override;
 
     // Starts a GET. "http://" is put in front of an address without a scheme;
@@ -83,5 +83,5 @@ public:
 private:
     QString waitFor(FormRequest *request, const QString &charset, QString *headers);
 
-    QNetworkAccessManager *m_manager;
+    net::Network *m_network;
 };

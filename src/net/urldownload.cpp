@@ -1,31 +1,45 @@
 #include "urldownload.h"
 
-#include "netpolicy.h"
-#include "transferclock.h"
+#include "fetch.h"
+#include "network.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 
 #include <limits>
-#include <memory>
 
-UrlDownload::UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize, QObject *parent,
+namespace {
+
+// The Content-Length the answer announces: -1 when it names none, nothing
+// when it cannot be read as a 32-bit number.
+std::optional<qint64> contentLength(const net::FetchResult &result)
+{
+    if (!result.hasHeader("Content-Length"))
+        return -1;
+    bool ok = false;
+    const qint64 length = result.header("Content-Length").trimmed().toLongLong(&ok);
+    if (!ok || length < std::numeric_limits<qint32>::min() || length > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return length;
+}
+
+net::FetchRequest pageRequest(const QString &address, const net::Limits &limits)
+{
+    net::FetchRequest request = net::FetchRequest::get(QUrl(address), net::Transfer::Page);
+    request.limits = limits;
+    return request;
+}
+
+} // namespace
+
+UrlDownload::UrlDownload(net::Network *network, const QString &address, int chunkSize, QObject *parent,
                          const net::Limits &limits)
-    : QObject(parent), m_manager(manager), m_address(address), m_chunkSize(effectiveChunkSize(chunkSize)),
-      m_limits(limits), m_clock(new TransferClock(this))
+    : QObject(parent), m_fetch(new net::Fetch(pageRequest(address, limits), this, network)),
+      m_chunkSize(effectiveChunkSize(chunkSize))
 {
-    connect(m_clock, &TransferClock::silent, this, [this] { end(false); });
-    connect(m_clock, &TransferClock::overdue, this, [this] { end(true); });
+    connect(m_fetch, &net::Fetch::finished, this, &UrlDownload::onFinished);
 }
 
-UrlDownload::~UrlDownload()
-{
-    cancel();
-}
+UrlDownload::~UrlDownload() = default;
 
 int UrlDownload::effectiveChunkSize(int requested)
 {
@@ -47,106 +61,45 @@ QList<int> UrlDownload::readPlan(qint64 contentLength, int chunkSize, qint64 del
 
 void UrlDownload::start()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    const QUrl url(m_address);
-    if (!m_manager || !net::isWebAddress(url)) {
-        // Nothing to fetch: answer on the next turn of the event loop.
-        QTimer::singleShot(0, this, [this] { end(false); });
-        return;
-    }
-    m_reply = m_manager->get(net::makeRequest(url, net::Agent::Fixed));
-    // Our own clock rather than the reply's transfer timeout: the bytes that
-    // arrived before a silence must stay readable.
-    m_clock->start(m_limits);
-    connect(m_reply, &QNetworkReply::readyRead, this, &UrlDownload::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &UrlDownload::onReplyFinished);
+    m_fetch->start();
 }
 
 void UrlDownload::cancel()
 {
-    m_running = false;
-    m_clock->stop();
-    net::dropReply(m_reply, this);
+    m_fetch->cancel();
 }
 
-bool UrlDownload::readContentLength()
+bool UrlDownload::isRunning() const
 {
-    if (m_lengthChecked)
-        return !m_badLength;
-    m_lengthChecked = true;
-    if (!m_reply || !m_reply->hasRawHeader("Content-Length"))
-        return true;
-    bool ok = false;
-    const qint64 length = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    if (!ok || length < std::numeric_limits<qint32>::min() || length > std::numeric_limits<qint32>::max()) {
-        m_badLength = true;
-        return false;
-    }
-    m_contentLength = length;
-    return true;
+    return m_fetch->isRunning();
 }
 
-// Moves what arrived into the result; false once the body passes its cap.
-bool UrlDownload::takeAvailable()
+void UrlDownload::onFinished(const net::FetchResult &result)
 {
-    if (!m_reply || !m_reply->isOpen())
-        return true;
-    if (m_contentLength >= 0 && !m_limits.allowsBytes(m_contentLength))
-        return false;
-    if (!m_limits.allowsBytes(m_received.size() + m_reply->bytesAvailable()))
-        return false;
-    m_received += m_reply->readAll();
-    return true;
-}
-
-void UrlDownload::onReadyRead()
-{
-    m_clock->bytesArrived();
-    if (!readContentLength()) {
-        end(false);
-        return;
-    }
-    if (!takeAvailable())
-        end(true);
-}
-
-void UrlDownload::onReplyFinished()
-{
-    end(false);
-}
-
-void UrlDownload::end(bool failed)
-{
-    if (!m_running)
-        return;
-    m_running = false;
-    m_clock->stop();
-    // What arrived so far is the result, also after a silence.
-    if (!failed && m_reply && readContentLength() && !takeAvailable())
-        failed = true;
-    net::dropReply(m_reply, this);
-    QByteArray result;
-    if (m_badLength) {
-        result = QByteArray(2, '\0');
-    } else if (!failed) {
-        m_readSizes = readPlan(m_contentLength, m_chunkSize, m_received.size());
+    using net::Outcome;
+    // A refused or broken reply is no answer: whatever its headers say, it
+    // never gives the mark of an unreadable length.
+    const bool refused = result.outcome == Outcome::Refused || result.outcome == Outcome::Failed;
+    const std::optional<qint64> announced = result.headersRead ? contentLength(result) : qint64(-1);
+    QByteArray bytes;
+    if (!announced && !refused) {
+        bytes = QByteArray(2, '\0');
+    } else if (result.answered() || refused || (result.outcome == Outcome::TimedOut && result.silent)) {
+        // What arrived is the result, also after a silence or a break.
+        m_readSizes = readPlan(announced.value_or(-1), m_chunkSize, result.bytes.size());
         qint64 taken = 0;
         for (const int read : std::as_const(m_readSizes))
             taken += read;
-        result = m_received.left(taken);
+        bytes = result.bytes.left(taken);
     }
-    m_received.clear();
-    Q_EMIT finished(result);
+    Q_EMIT finished(bytes);
 }
 
 // ---- Waiting form
 
 QByteArray GetUrlBytes(const QString &address, int chunkSize)
 {
-    const std::unique_ptr<QNetworkAccessManager> manager(net::makeManager(nullptr));
-    UrlDownload download(manager.get(), address, chunkSize);
+    UrlDownload download(nullptr, address, chunkSize);
     QByteArray result;
     QEventLoop loop;
     QObject::connect(&download, &UrlDownload::finished, &loop, [&](const QByteArray &bytes) {

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class TransferClock;
+namespace net {
+class Fetch;
+class Network;
+struct FetchResult;
+} // namespace net
 
 // One download of a whole page by GET, asynchronous from start to end: the
 // window keeps running while it connects, waits and reads. It sends the fixed
@@ -27,13 +29,16 @@ class TransferClock;
 //
 // Results: the bytes received (whatever the status code; empty when nothing
 // arrived, the address cannot be fetched or a limit was passed), or exactly
-// two zero bytes when the Content-Length cannot be read as a 32-bit number.
+// two zero bytes when the Content-Length of an answer cannot be read as a
+// 32-bit number. A reply that ends in an error (other than an error status)
+// is no answer, whatever its headers say.
 class UrlDownload : public QObject
 {
     Q_OBJECT
 
 public:
-    UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize, QObject *parent = nullptr,
+    // `network` null: the process's own.
+    UrlDownload(net::Network *network, const QString &address, int chunkSize, QObject *parent = nullptr,
                 const net::Limits &limits = net::limits(net::Transfer::Page));
     ~UrlDownload() override;
 
@@ -42,7 +47,7 @@ public:
     // Stops the download; `finished` is not emitted after this.
     void cancel();
 
-    bool isRunning() const { return m_running; }
+    bool isRunning() const;
     const QList<int> &readSizes() const { return m_readSizes; }
 
     // 1024 when the requested size is smaller, else the requested size.
@@ -57,25 +62,11 @@ Q_SIGNALS:
     void finished(const QByteArray &bytes);
 
 private:
-    void onReadyRead();
-    void onReplyFinished();
-    bool readContentLength();
-    bool takeAvailable();
-    // Ends the download once; a failure gives empty bytes.
-    void end(bool failed);
+    void onFinished(const net::FetchResult &result);
 
-    QNetworkAccessManager *m_manager;
-    QString m_address;
+    net::Fetch *m_fetch;
     int m_chunkSize;
-    net::Limits m_limits;
-    QPointer<QNetworkReply> m_reply;
-    TransferClock *m_clock;
-    QByteArray m_received;
     QList<int> m_readSizes;
-    qint64 m_contentLength = -1;
-    bool m_lengthChecked = false;
-    bool m_badLength = false;
-    bool m_running = false;
 };
 
 // ---- Waiting form, for tests: waits for one download while the calling

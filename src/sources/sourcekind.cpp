@@ -3,6 +3,7 @@
 #include "sources/api/apidetail.h"
 #include "sources/api/apirequests.h"
 #include "sources/api/apisearch.h"
+#include "sources/form/engines.h"
 #include "sources/form/formsource.h"
 
 namespace sources {
@@ -46,6 +47,23 @@ public:
     }
 };
 
+// An API source known only by a detail link: its answers are read in either
+// dialect.
+class AnyApiSource final : public SourceKind
+{
+public:
+    explicit AnyApiSource(const Source &source) : SourceKind(source) {}
+
+    SourceRequest searchRequest(const QString &, int) const override { return {}; }
+    SearchAnswer parseSearch(const QByteArray &) const override { return {}; }
+    SourceRequest detailRequest(const QString &link) const override { return {link, {}}; }
+    DetailAnswer parseDetail(const QByteArray &body) const override { return parseApiDetail(body); }
+    SourceRequest checkRequest() const override { return {}; }
+};
+
+// What every detail link of an API source holds.
+constexpr auto kApiDetailMark = u"ac=videolist&ids=";
+
 } // namespace
 
 std::unique_ptr<SourceKind> makeSourceKind(const Source &source)
@@ -71,6 +89,17 @@ qsizetype sourceOfLink(const QList<Source> &sources, const QString &link)
             return i;
     }
     return -1;
+}
+
+std::unique_ptr<SourceKind> sourceKindForLink(const QList<Source> &sources, const QString &link)
+{
+    const qsizetype index = sourceOfLink(sources, link);
+    if (index >= 0)
+        return makeSourceKind(sources.at(index));
+    if (link.contains(QStringView(kApiDetailMark)))
+        return std::make_unique<AnyApiSource>(Source{{}, {}, SourceType::Json, 0, {}, true});
+    const int engine = GetEngineIndex(link);
+    return makeSourceKind(Source{{}, {}, SourceType::Form, engine, siteAddress(engine), true});
 }
 
 } // namespace sources

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "source.h"
+#include "sourcerequest.h"
 #include "sources/api/apianswer.h"
 
 #include <QByteArray>
@@ -14,15 +15,6 @@
 // implementation per kind: form sources (by template), the JSON API and the
 // XML API. The parsers are pure and may run off the window's thread.
 namespace sources {
-
-struct SourceRequest
-{
-    QString address;
-    QByteArray body; // posted as a form when not empty; else a GET
-
-    bool isPost() const { return !body.isEmpty(); }
-    friend bool operator==(const SourceRequest &, const SourceRequest &) = default;
-};
 
 class SourceKind
 {
@@ -60,5 +52,11 @@ std::unique_ptr<SourceKind> makeSourceKind(const Source &source);
 // told apart); failing that, the first form source whose site occurs in
 // the link, as with the engines. -1 when none does.
 qsizetype sourceOfLink(const QList<Source> &sources, const QString &link);
+
+// The kind that opens `link`: that of its source in `sources`; for the link of
+// an API source no longer in the list ("ac=videolist&ids="), one that reads
+// either dialect by the answer's first byte; for any other link, the form
+// engine the link names (GetEngineIndex).
+std::unique_ptr<SourceKind> sourceKindForLink(const QList<Source> &sources, const QString &link);
 
 } // namespace sources

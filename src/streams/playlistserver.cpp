@@ -1,6 +1,7 @@
 #include "playlistserver.h"
 
 #include "net/netpolicy.h"
+#include "net/network.h"
 #include "playlistcleaner.h"
 #include "playlistfetch.h"
 
@@ -120,7 +121,7 @@ private:
         }
         m_headOnly = method == "HEAD";
         if (!m_server->m_manager)
-            m_server->m_manager = net::makeManager(m_server);
+            m_server->m_manager = net::Network::shared()->manager();
         m_fetch = new PlaylistFetch(m_server->m_manager, origin, this);
         connect(m_fetch, &PlaylistFetch::finished, this, &Exchange::onFetched);
         m_fetch->start();

@@ -30,7 +30,7 @@ class PlaylistServer : public QObject
     Q_OBJECT
 
 public:
-    // `manager` fetches the origins; null makes one of our own at start().
+    // `manager` fetches the origins; null: the process's one (net::Network).
     explicit PlaylistServer(QNetworkAccessManager *manager = nullptr, QObject *parent = nullptr);
     ~PlaylistServer() override;
 

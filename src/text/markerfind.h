@@ -19,3 +19,33 @@ struct MarkerHit
     int which = -1;
 };
 MarkerHit findFirstOf(QStringView text, QStringView one, QStringView other, qsizetype from = 0);
+
+// Walks the pieces of a text cut at every occurrence of a marker: each piece
+// runs from the end of one occurrence to the next one or the end of the text.
+// The text before the first occurrence is no piece.
+class MarkerPieces
+{
+public:
+    MarkerPieces(QStringView text, QStringView marker)
+        : m_text(text), m_marker(marker), m_next(findMarker(text, marker))
+    {
+    }
+
+    // The text from the next marker on; empty when there is none.
+    QStringView rest() const { return m_next < 0 ? QStringView() : m_text.sliced(m_next); }
+
+    bool next(QStringView &piece)
+    {
+        if (m_next < 0)
+            return false;
+        const qsizetype from = m_next + m_marker.size();
+        m_next = findMarker(m_text, m_marker, from);
+        piece = m_text.sliced(from, (m_next < 0 ? m_text.size() : m_next) - from);
+        return true;
+    }
+
+private:
+    QStringView m_text;
+    QStringView m_marker;
+    qsizetype m_next;
+};

@@ -1,4 +1,5 @@
 #include "net/netpolicy.h"
+#include "net/network.h"
 #include "net/urldownload.h"
 #include "testserver.h"
 
@@ -59,15 +60,14 @@ void TestUrlDownload::cleanup()
 
 QByteArray TestUrlDownload::fetch(const QString &path, int chunk, QList<int> *reads)
 {
-    QNetworkAccessManager *manager = net::makeManager(nullptr);
-    UrlDownload download(manager, path, chunk);
+    net::Network network;
+    UrlDownload download(&network, path, chunk);
     QSignalSpy spy(&download, &UrlDownload::finished);
     download.start();
     if (!spy.wait(60000))
         qWarning("download did not finish");
     if (reads)
         *reads = download.readSizes();
-    delete manager;
     return spy.isEmpty() ? QByteArray("<none>") : spy.first().first().toByteArray();
 }
 
@@ -297,8 +297,8 @@ void TestUrlDownload::cancelledDownloadStaysQuiet()
     TestResponse slow = TestResponse::html("late");
     slow.delayMs = 200;
     m_server->setResponse("/late", slow);
-    QNetworkAccessManager *manager = net::makeManager(this);
-    auto *download = new UrlDownload(manager, m_server->baseUrl() + u"/late"_s, 2048, this);
+    net::Network network;
+    auto *download = new UrlDownload(&network, m_server->baseUrl() + u"/late"_s, 2048, this);
     QSignalSpy spy(download, &UrlDownload::finished);
     download->start();
     QTRY_COMPARE(m_server->requests().size(), 1);
@@ -306,7 +306,6 @@ void TestUrlDownload::cancelledDownloadStaysQuiet()
     QTest::qWait(400);
     QCOMPARE(spy.size(), 0);
     delete download;
-    delete manager;
 }
 
 void TestUrlDownload::eventsFlowDuringSlowDownload()

@@ -293,18 +293,19 @@ void TestSearchDriver::postsAllEnginesAtOnce()
     driver.cancel();
 }
 
-// A driver makes its access manager once; every search goes through it.
+// A driver makes no access manager of its own; every search goes through
+// the process's one.
 void TestSearchDriver::searchesShareOneManager()
 {
     serveFixtures();
     SearchDriver driver;
-    const QList<QNetworkAccessManager *> managers = driver.findChildren<QNetworkAccessManager *>();
-    QCOMPARE(managers.size(), 1);
+    QVERIFY(driver.findChildren<QNetworkAccessManager *>().isEmpty());
     for (int i = 0; i < 2; ++i) {
         Recorder recorder(&driver);
         driver.GlobalSearch(u"地球"_s);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
-        QCOMPARE(driver.findChildren<QNetworkAccessManager *>(), managers);
+        QVERIFY(driver.findChildren<QNetworkAccessManager *>().isEmpty());
+        QCOMPARE(net::liveManagers(), 1);
     }
 }
 

@@ -44,6 +44,8 @@ class TestSourceKind : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void kindForLink_data();
+    void kindForLink();
     void apiAddresses_data();
     void apiAddresses();
     void pages_data();
@@ -218,6 +220,59 @@ void TestSourceKind::linkOwner()
     const QList<Source> list = mixedList();
     const qsizetype index = sourceOfLink(list, link);
     QCOMPARE(index < 0 ? QString() : list.at(index).key, key);
+}
+
+// Every link is opened by a kind: its listed source's, an API reader for a
+// link of a source no longer listed, else the engine the link names.
+void TestSourceKind::kindForLink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("api");
+    QTest::addColumn<int>("formTemplate");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("firstEntry");
+
+    const QString listed = u"http://api0.example/api.php/provide/vod/"_s;
+    const QString json = uR"({"list":[{"vod_name":"甲","vod_play_from":"a","vod_play_url":"1$http://a/1"}]})"_s;
+    const QString xml =
+        uR"(<rss><list><video><name>甲</name><dl><dd flag="a">1$http://a/1</dd></dl></video></list></rss>)"_s;
+    QTest::newRow("listed api source") << listed + u"?ac=videolist&ids=7"_s << listed << 0 << json << u"1$http://a/1"_s;
+    QTest::newRow("api source gone, json") << u"http://gone.example/api.php/provide/vod/?ac=videolist&ids=7"_s
+                                           << QString() << 0 << json << u"1$http://a/1"_s;
+    QTest::newRow("api source gone, xml") << u"http://gone.example/api.php/provide/vod/at/xml/?ac=videolist&ids=7"_s
+                                          << QString() << 0 << xml << u"1$http://a/1"_s;
+    for (int engine = 0; engine < kEngineCount; ++engine) {
+        QTest::addRow("engine %d", engine)
+            << siteAddress(engine) + u"/detail/1.html"_s << siteAddress(engine) << engine << QString() << QString();
+    }
+    QTest::newRow("unknown site") << u"http://elsewhere.example/1.html"_s << siteAddress(0) << 0 << QString()
+                                  << QString();
+}
+
+void TestSourceKind::kindForLink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, api);
+    QFETCH(int, formTemplate);
+    QFETCH(QString, answer);
+    QFETCH(QString, firstEntry);
+
+    const QList<Source> list = defaultSources()
+                               + QList<Source>{Source{u"api0"_s, u"甲"_s, SourceType::Json, 0,
+                                                      u"http://api0.example/api.php/provide/vod/"_s, true}};
+    const std::unique_ptr<SourceKind> kind = sourceKindForLink(list, link);
+    QVERIFY(kind);
+    QCOMPARE(kind->source().api, api);
+    QCOMPARE(kind->detailRequest(link), (SourceRequest{link, {}}));
+    if (answer.isEmpty()) {
+        QCOMPARE(kind->source().type, SourceType::Form);
+        QCOMPARE(kind->source().formTemplate, formTemplate);
+        return;
+    }
+    const DetailAnswer detail = kind->parseDetail(answer.toUtf8());
+    const QStringList entries = detail.page.source1 + detail.page.source2;
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries.first(), firstEntry);
 }
 
 QTEST_GUILESS_MAIN(TestSourceKind)

@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "net/notice.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                         u"  -v, --version  Show the version and exit.\n"_s;
     } else if (parser.isSet(version)) {
         line.action = Action::Version;
-        line.output = u"Morlavi "_s + notice::kOwnVersion + u'\n';
+        line.output = u"Morlavi "_s + kProgramVersion + u'\n';
     }
     return line;
 }

@@ -6,6 +6,8 @@
 
 #include "library/copying.h"
 #include "net/noticecheck.h"
+#include "sources/form/engines.h"
+#include "version.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -57,7 +59,7 @@ void NoticeFlows::startPending()
 void NoticeFlows::copyUpdateAddress()
 {
     // Only once an update has been announced and its address shown.
-    if (!m_notice.version.isEmpty() && m_notice.version != notice::kOwnVersion
+    if (!m_notice.version.isEmpty() && m_notice.version != kProgramVersion
         && m_hintLabel->text() == copying::updateCaption(m_notice.url))
         copyflows::toClipboard(m_copyBox, m_notice.url);
 }
@@ -71,7 +73,7 @@ void NoticeFlows::apply(const Notice &found)
     m_notice = found;
     // The window, and this with it, may be gone once a box closes.
     const QPointer<NoticeFlows> alive(this);
-    if (found.version != notice::kOwnVersion) {
+    if (found.version != kProgramVersion) {
         MsgBox::show(m_window,
                      u"发现新的版本可以更新，"_s + found.text + u"\r\n下方将会出现更新按钮，点击后获取更新地址"_s,
                      u"系统提示"_s, MsgBox::Icon::Question, MsgBox::Buttons::Ok);
@@ -79,7 +81,8 @@ void NoticeFlows::apply(const Notice &found)
             return;
         m_hintLabel->setText(copying::updateCaption(found.url));
     } else {
-        MsgBox::show(m_window, u"全局搜索引擎配置载入成功，"_s + u"当前可用引擎数【4】"_s);
+        MsgBox::show(m_window,
+                     u"全局搜索引擎配置载入成功，当前可用引擎数【"_s + QString::number(kEngineCount) + u"】"_s);
         if (!alive)
             return;
     }

@@ -5,9 +5,6 @@
 #include "app/widgets/autosizelabel.h"
 #include "app/widgets/playentrylist.h"
 #include "app/widgets/resultmodel.h"
-#include "app/windows/frmmain.h"
-#include "app/windows/proxysettingspage.h"
-#include "app/windows/settingswindow.h"
 #include "builtinplay.h"
 #include "libraryflows.h"
 #include "sourcebook.h"
@@ -22,12 +19,11 @@
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QClipboard>
-#include <QComboBox>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QUrl>
@@ -51,8 +47,8 @@ int selectedRow(const PlayList *list)
 
 } // namespace
 
-PlayFlows::PlayFlows(FrmMain *window)
-    : QObject(window), m_window(window), m_launcher([](const QUrl &url) { return desktop::openUrl(url); })
+PlayFlows::PlayFlows(const Parts &parts)
+    : QObject(parts.window), m_parts(parts), m_launcher([](const QUrl &url) { return desktop::openUrl(url); })
 {
     setObjectName(u"playFlows"_s);
     // Playlists reach the player through the playlist server, cleaned of
@@ -62,21 +58,21 @@ PlayFlows::PlayFlows(FrmMain *window)
         return streams::playAddress(address, settings.stripAds);
     });
 
-    m_builtIn = new BuiltInPlay(window->programFolder().path(), window);
+    m_builtIn = new BuiltInPlay(parts.programFolder, parts.window);
     connect(m_builtIn, &BuiltInPlay::resumeRequested, this, &PlayFlows::resume);
-    if (auto *historyButton = window->findChild<QPushButton *>(u"historyButton"_s))
-        connect(historyButton, &QPushButton::clicked, m_builtIn, &BuiltInPlay::showHistory);
+    if (parts.historyButton)
+        connect(parts.historyButton, &QPushButton::clicked, m_builtIn, &BuiltInPlay::showHistory);
 
-    PlayList *list1 = window->list1();
+    PlayList *list1 = parts.webSources;
     list1->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_playWebSource = addAction(list1, "actionPlay1", u"播放"_s);
     connect(m_playWebSource, &QAction::triggered, this, &PlayFlows::playWebSource);
     connect(addAction(list1, "actionOpenInBrowser", u"在浏览器中打开"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)),
             &QAction::triggered, this, &PlayFlows::openInBrowser);
     connect(addAction(list1, "actionCopyAll1", u"复制全部地址"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
-            &QAction::triggered, this, [this] { copyAll(m_window->list1()); });
+            &QAction::triggered, this, [this] { copyAll(m_parts.webSources); });
 
-    PlayList *list2 = window->list2();
+    PlayList *list2 = parts.playerSources;
     list2->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(addAction(list2, "actionPlay", u"播放"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)), &QAction::triggered,
             this, &PlayFlows::play);
@@ -84,20 +80,20 @@ PlayFlows::PlayFlows(FrmMain *window)
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)),
             &QAction::triggered, this, &PlayFlows::playFromHere);
     connect(addAction(list2, "actionCopyAll2", u"复制全部地址"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
-            &QAction::triggered, this, [this] { copyAll(m_window->list2()); });
+            &QAction::triggered, this, [this] { copyAll(m_parts.playerSources); });
     connect(addAction(list2, "actionExportM3u", u"导出 M3U"_s), &QAction::triggered, this, &PlayFlows::exportM3u);
 
-    auto *searchPage = window->findChild<QFrame *>(u"Frame2"_s);
+    QWidget *searchPage = parts.searchPage;
     searchPage->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(addAction(searchPage, "actionExportFavourites", u"导出收藏夹"_s), &QAction::triggered, this,
             &PlayFlows::exportFavourites);
     connect(addAction(searchPage, "actionImportFavourites", u"导入收藏夹"_s), &QAction::triggered, this,
             &PlayFlows::importFavourites);
-    connect(addAction(searchPage, "actionSettings", u"设置"_s), &QAction::triggered, this, &PlayFlows::openSettings);
+    connect(addAction(searchPage, "actionSettings", u"设置"_s), &QAction::triggered, this, &PlayFlows::settingsWanted);
 
     // The result list covers most of the search page: its menu offers the
     // page's actions too, after the removal while it shows the favourites.
-    QTableView *results = window->listView1();
+    QTableView *results = parts.results;
     results->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_removeFavourite = addAction(results, "actionRemoveFavourite", u"从收藏夹删除"_s, QKeySequence::Delete);
     connect(m_removeFavourite, &QAction::triggered, this, &PlayFlows::removeFavourites);
@@ -131,7 +127,7 @@ void PlayFlows::setFavouritesShown(bool shown)
 
 QString PlayFlows::settingsPath() const
 {
-    return AppSettings::filePath(m_window->programFolder().path());
+    return AppSettings::filePath(m_parts.programFolder);
 }
 
 void PlayFlows::loadPlayer()
@@ -151,7 +147,7 @@ const PlayerSettings &PlayFlows::player()
 
 void PlayFlows::reportFailure(const QString &what, const QString &reason)
 {
-    MsgBox::show(m_window, what + u"\r\n"_s + reason, u"系统提示"_s, MsgBox::Icon::Warning);
+    MsgBox::show(m_parts.window, what + u"\r\n"_s + reason, u"系统提示"_s, MsgBox::Icon::Warning);
 }
 
 namespace {
@@ -172,13 +168,13 @@ bool PlayFlows::playBuiltIn(PlayList *list, int listNumber, int row)
     if (playmode::load(settingsPath()) == PlayMode::External)
         return false;
     PlaySession session;
-    session.title = m_window->label3()->text();
+    session.title = m_parts.title->text();
     // The record line ends in the hit's link.
-    session.link = m_window->currentRecord().section(u"--"_s, -1);
+    session.link = m_parts.currentRecord().section(u"--"_s, -1);
     // The source the page came from, by its site; the site itself when none is.
     const QString host = QUrl(session.link).host();
     session.source = host;
-    for (const sources::Source &source : m_window->sourceBook()->sources()) {
+    for (const sources::Source &source : m_parts.sources()) {
         if (!host.isEmpty() && QUrl(source.api).host() == host) {
             session.source = source.name;
             break;
@@ -194,8 +190,8 @@ void PlayFlows::resume(const PlayRecord &record)
 {
     // The page it came from still open: its whole list, so that the next
     // entries follow. Else the one entry alone.
-    PlayList *list = record.list == 1 ? m_window->list1() : m_window->list2();
-    const QString link = m_window->currentRecord().section(u"--"_s, -1);
+    PlayList *list = record.list == 1 ? m_parts.webSources : m_parts.playerSources;
+    const QString link = m_parts.currentRecord().section(u"--"_s, -1);
     const QStringList entries = entriesOf(list);
     PlaySession session;
     session.title = record.title;
@@ -204,7 +200,7 @@ void PlayFlows::resume(const PlayRecord &record)
     session.list = record.list;
     const std::optional<PlayEntry> shown =
         record.row < entries.size() ? PlayEntry::fromLine(entries.at(record.row)) : std::nullopt;
-    if (record.link == link && record.title == m_window->label3()->text() && shown
+    if (record.link == link && record.title == m_parts.title->text() && shown
         && shown->address.trimmed() == record.address) {
         session.entries = entries;
         session.row = record.row;
@@ -222,80 +218,55 @@ void PlayFlows::resume(const PlayRecord &record)
 
 void PlayFlows::playWebSource()
 {
-    const int row = selectedRow(m_window->list1());
-    if (row < 0 || !isMediaAddress(m_window->list1()->entry(row)))
+    const int row = selectedRow(m_parts.webSources);
+    if (row < 0 || !isMediaAddress(m_parts.webSources->entry(row)))
         return;
-    if (playBuiltIn(m_window->list1(), 1, row))
+    if (playBuiltIn(m_parts.webSources, 1, row))
         return;
-    const Expected<void> started = m_launcher.play(player(), m_window->list1()->entry(row));
+    const Expected<void> started = m_launcher.play(player(), m_parts.webSources->entry(row));
     if (!started)
         reportFailure(u"播放失败。"_s, started.error().reason);
 }
 
 void PlayFlows::play()
 {
-    const int row = selectedRow(m_window->list2());
+    const int row = selectedRow(m_parts.playerSources);
     if (row < 0)
         return;
-    if (playBuiltIn(m_window->list2(), 2, row))
+    if (playBuiltIn(m_parts.playerSources, 2, row))
         return;
-    const Expected<void> started = m_launcher.play(player(), m_window->list2()->entry(row));
+    const Expected<void> started = m_launcher.play(player(), m_parts.playerSources->entry(row));
     if (!started)
         reportFailure(u"播放失败。"_s, started.error().reason);
 }
 
 void PlayFlows::playFromHere()
 {
-    const int row = selectedRow(m_window->list2());
+    const int row = selectedRow(m_parts.playerSources);
     if (row < 0)
         return;
     // The built-in player goes on to the next entries by itself.
-    if (playBuiltIn(m_window->list2(), 2, row))
+    if (playBuiltIn(m_parts.playerSources, 2, row))
         return;
-    const Expected<void> started = m_launcher.playFromHere(player(), entriesOf(m_window->list2()), row);
+    const Expected<void> started = m_launcher.playFromHere(player(), entriesOf(m_parts.playerSources), row);
     if (!started)
         reportFailure(u"播放失败。"_s, started.error().reason);
 }
 
 void PlayFlows::openInBrowser()
 {
-    const int row = selectedRow(m_window->list1());
+    const int row = selectedRow(m_parts.webSources);
     if (row < 0)
         return;
-    const Expected<void> opened = m_launcher.openInBrowser(m_window->list1()->entry(row));
+    const Expected<void> opened = m_launcher.openInBrowser(m_parts.webSources->entry(row));
     if (!opened)
         reportFailure(u"无法在浏览器中打开。"_s, opened.error().reason);
 }
 
-SettingsWindow *PlayFlows::openSettings()
+void PlayFlows::takeSavedPlayer(const PlayerSettings &saved)
 {
-    if (m_settings) {
-        m_settings->raise();
-        m_settings->activateWindow();
-        return m_settings;
-    }
-    m_settings = new SettingsWindow(settingsPath(), player(), m_settingsNotice, m_window);
-    m_settings->setAttribute(Qt::WA_DeleteOnClose);
-    auto *playModeBox = new QComboBox;
-    playModeBox->setObjectName(u"playModeBox"_s);
-    playModeBox->addItem(u"内置播放器"_s, int(PlayMode::BuiltIn));
-    playModeBox->addItem(u"外部播放器"_s, int(PlayMode::External));
-    playModeBox->setCurrentIndex(playmode::load(settingsPath()) == PlayMode::External ? 1 : 0);
-    m_settings->addPlayerRow(u"播放方式："_s, playModeBox, [this, playModeBox] {
-        const Expected<void> saved = playmode::save(settingsPath(), PlayMode(playModeBox->currentData().toInt()));
-        if (!saved)
-            MsgBox::show(m_settings, saved.error().reason, u"系统提示"_s, MsgBox::Icon::Warning);
-        return bool(saved);
-    });
-    auto *proxyPage = new ProxySettingsPage(settingsPath());
-    m_settings->addPage(proxyPage, u"代理"_s, [proxyPage] { return proxyPage->apply(); });
-    connect(m_settings, &SettingsWindow::playerSaved, this, [this](const PlayerSettings &saved) {
-        m_player = saved;
-        m_settingsNotice.clear(); // the file is whole again
-    });
-    // Window-modal without waiting here: the flows go on when it is closed.
-    m_settings->open();
-    return m_settings;
+    m_player = saved;
+    m_settingsNotice.clear(); // the file is whole again
 }
 
 // ---- Copying and the M3U export
@@ -304,36 +275,36 @@ void PlayFlows::copyAll(PlayList *list)
 {
     const QString addresses = copying::allAddresses(entriesOf(list));
     if (addresses.isEmpty()) {
-        MsgBox::show(m_window, u"没有可复制的地址。"_s, u"提示"_s, MsgBox::Icon::Warning);
+        MsgBox::show(m_parts.window, u"没有可复制的地址。"_s, u"提示"_s, MsgBox::Icon::Warning);
         return;
     }
     // The copy box holds one line: it shows the first address.
-    m_window->text3()->setText(addresses.section(u'\n', 0, 0));
+    m_parts.copyBox->setText(addresses.section(u'\n', 0, 0));
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(addresses);
-    MsgBox::show(m_window, u"复制成功"_s, u"提示"_s, MsgBox::Icon::Question);
+    MsgBox::show(m_parts.window, u"复制成功"_s, u"提示"_s, MsgBox::Icon::Question);
 }
 
 void PlayFlows::exportM3u()
 {
-    libraryflows::exportM3u(m_window, m_window->programFolder().path(), m_window->label3()->text(),
-                            entriesOf(m_window->list2()));
+    libraryflows::exportM3u(m_parts.window, m_parts.programFolder, m_parts.title->text(),
+                            entriesOf(m_parts.playerSources));
 }
 
 // ---- Favourites
 
 void PlayFlows::refreshFavourites()
 {
-    const std::optional<QList<ResultRow>> rows = favourites::readFavourites(m_window->programFolder().path());
-    m_window->resultModel()->setRows(rows.value_or(QList<ResultRow>()));
+    const std::optional<QList<ResultRow>> rows = favourites::readFavourites(m_parts.programFolder);
+    m_parts.model->setRows(rows.value_or(QList<ResultRow>()));
 }
 
 void PlayFlows::removeFavourites()
 {
     if (!m_favouritesShown)
         return;
-    QTableView *view = m_window->listView1();
+    QTableView *view = m_parts.results;
     const auto *proxy = qobject_cast<const QAbstractProxyModel *>(view->model());
     QList<int> lines;
     for (const QModelIndex &index : view->selectionModel()->selectedRows())
@@ -341,24 +312,24 @@ void PlayFlows::removeFavourites()
     std::sort(lines.begin(), lines.end());
     QList<favourites::KeptHit> hits;
     for (const int line : std::as_const(lines)) {
-        if (line >= 0 && line < m_window->resultModel()->rowCount())
-            hits.append({line, m_window->resultModel()->row(line)});
+        if (line >= 0 && line < m_parts.model->rowCount())
+            hits.append({line, m_parts.model->row(line)});
     }
     const QPointer<PlayFlows> alive(this);
-    const bool changed = libraryflows::removeFavourites(m_window, m_window->programFolder().path(), hits);
+    const bool changed = libraryflows::removeFavourites(m_parts.window, m_parts.programFolder, hits);
     if (changed && alive && m_favouritesShown)
         refreshFavourites();
 }
 
 void PlayFlows::exportFavourites()
 {
-    libraryflows::exportFavourites(m_window, m_window->programFolder().path());
+    libraryflows::exportFavourites(m_parts.window, m_parts.programFolder);
 }
 
 void PlayFlows::importFavourites()
 {
     const QPointer<PlayFlows> alive(this);
-    const bool added = libraryflows::importFavourites(m_window, m_window->programFolder().path());
+    const bool added = libraryflows::importFavourites(m_parts.window, m_parts.programFolder);
     if (added && alive && m_favouritesShown)
         refreshFavourites();
 }

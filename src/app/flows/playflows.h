@@ -2,19 +2,24 @@
 
 #include "player/playerlauncher.h"
 #include "player/playersettings.h"
+#include "sources/source.h"
 
 #include <QKeySequence>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class BuiltInPlay;
 struct PlayRecord;
-class FrmMain;
-class QAction;
+class QPushButton;
 class PlayList;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTableView;
 class QWidget;
-class SettingsWindow;
+class ResultModel;
 
 // The actions of the play lists, the result list and the search page:
 // playing in the chosen player, opening in the browser, copying all
@@ -23,14 +28,32 @@ class SettingsWindow;
 // its list and shown in the list's context menu; each acts on the selected
 // line of its list.
 //
-// Made by the main window after its pages; it lives as long as the window,
-// and so do the temporary playlists handed to the player.
+// Made by the main window after its pages, from the parts it acts on; it
+// lives as long as the window, and so do the temporary playlists handed to
+// the player. The settings window is the main window's to open: the flows
+// ask for it with settingsWanted().
 class PlayFlows : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PlayFlows(FrmMain *window);
+    // What the flows act on, handed over by the window that owns them.
+    struct Parts
+    {
+        QWidget *window = nullptr;         // owns the flows; message boxes show over it
+        PlayList *webSources = nullptr;    // List1
+        PlayList *playerSources = nullptr; // List2
+        QWidget *searchPage = nullptr;     // its menu offers the page's actions
+        QTableView *results = nullptr;     // the result list
+        ResultModel *model = nullptr;      // its rows
+        QLineEdit *copyBox = nullptr;      // shows the first copied address
+        QLabel *title = nullptr;           // the open hit's title
+        QString programFolder;
+        QPushButton *historyButton = nullptr;            // "播放记录"
+        std::function<QString()> currentRecord;          // the open hit's record line
+        std::function<QList<sources::Source>()> sources; // the sources asked
+    };
+    explicit PlayFlows(const Parts &parts);
 
     // Whether the result list shows the favourites (and so offers removal).
     void setFavouritesShown(bool shown);
@@ -43,9 +66,15 @@ public:
     PlayerLauncher &launcher() { return m_launcher; }
     BuiltInPlay *builtInPlay() const { return m_builtIn; }
 
-    // Opens the settings window (or brings the open one forward) without
-    // waiting for it to close.
-    SettingsWindow *openSettings();
+    // What the settings window says first when the settings file was damaged
+    // or could not be read; empty when it was whole.
+    const QString &settingsNotice() const { return m_settingsNotice; }
+    // The settings window saved `saved`: the flows play with it from now on.
+    void takeSavedPlayer(const PlayerSettings &saved);
+
+Q_SIGNALS:
+    // The user asked for the settings window.
+    void settingsWanted();
 
 public Q_SLOTS:
     void play();
@@ -70,7 +99,7 @@ private:
     // that is the chosen way and it can be had; false otherwise.
     bool playBuiltIn(PlayList *list, int listNumber, int row);
 
-    FrmMain *m_window;
+    Parts m_parts;
     PlayerLauncher m_launcher;
     PlayerSettings m_player;
     QString m_settingsNotice;
@@ -79,5 +108,4 @@ private:
     QAction *m_removeFavourite = nullptr;
     QAction *m_playWebSource = nullptr;
     BuiltInPlay *m_builtIn = nullptr;
-    QPointer<SettingsWindow> m_settings;
 };

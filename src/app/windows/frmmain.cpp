@@ -2,6 +2,7 @@
 
 #include "app/desktop/look.h"
 #include "app/desktop/memorytrim.h"
+#include "app/desktop/msgbox.h"
 #include "app/desktop/skinkit.h"
 #include "app/flows/copyflows.h"
 #include "app/flows/libraryflows.h"
@@ -17,14 +18,20 @@
 #include "app/widgets/searchprogress.h"
 #include "frmabout.h"
 #include "frmmainlayout.h"
+#include "proxysettingspage.h"
+#include "settingswindow.h"
 #include "sourceswindow.h"
 
 #include "detail/hitopener.h"
 #include "detail/posterfetch.h"
 #include "library/copying.h"
 #include "net/notice.h"
+#include "player/playmode.h"
 #include "search/searchdriver.h"
+#include "sources/form/engines.h"
+#include "version.h"
 
+#include <QComboBox>
 #include <QFont>
 #include <QFrame>
 #include <QLineEdit>
@@ -37,15 +44,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr int kEngineCount = 4;
-
-} // namespace
-
 QString FrmMain::caption()
 {
-    return u"Morlavi V"_s + notice::kOwnVersion;
+    return u"Morlavi V"_s + kProgramVersion;
 }
 
 FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
@@ -61,7 +62,19 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     buildSearchPage();
     buildDetailPage();
-    m_play = new PlayFlows(this);
+    m_play = new PlayFlows({.window = this,
+                            .webSources = m_webSources,
+                            .playerSources = m_playerSources,
+                            .searchPage = m_searchPage,
+                            .results = m_resultList,
+                            .model = m_model,
+                            .copyBox = m_copyBox,
+                            .title = m_titleLabel,
+                            .programFolder = m_folder.path(),
+                            .historyButton = m_historyButton,
+                            .currentRecord = [this] { return m_currentRecord; },
+                            .sources = [this] { return m_sourceBook->sources(); }});
+    connect(m_play, &PlayFlows::settingsWanted, this, &FrmMain::openSettings);
     applyLayout(this, frmMainLayout());
     // The detail page's labels are fitted once the window shows (see load()).
     look::fitLabels(m_searchPage);
@@ -360,4 +373,33 @@ const QString &FrmMain::noticeVersion() const
 const QString &FrmMain::noticeUrl() const
 {
     return m_notices->notice().url;
+}
+
+SettingsWindow *FrmMain::openSettings()
+{
+    if (m_settings) {
+        m_settings->raise();
+        m_settings->activateWindow();
+        return m_settings;
+    }
+    const QString path = m_play->settingsPath();
+    m_settings = new SettingsWindow(path, m_play->player(), m_play->settingsNotice(), this);
+    m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    auto *playModeBox = new QComboBox;
+    playModeBox->setObjectName(u"playModeBox"_s);
+    playModeBox->addItem(u"内置播放器"_s, int(PlayMode::BuiltIn));
+    playModeBox->addItem(u"外部播放器"_s, int(PlayMode::External));
+    playModeBox->setCurrentIndex(playmode::load(path) == PlayMode::External ? 1 : 0);
+    m_settings->addPlayerRow(u"播放方式："_s, playModeBox, [this, path, playModeBox] {
+        const Expected<void> saved = playmode::save(path, PlayMode(playModeBox->currentData().toInt()));
+        if (!saved)
+            MsgBox::show(m_settings, saved.error().reason, u"系统提示"_s, MsgBox::Icon::Warning);
+        return bool(saved);
+    });
+    auto *proxyPage = new ProxySettingsPage(path);
+    m_settings->addPage(proxyPage, u"代理"_s, [proxyPage] { return proxyPage->apply(); });
+    connect(m_settings, &SettingsWindow::playerSaved, m_play, &PlayFlows::takeSavedPlayer);
+    // Window-modal without waiting here: the flows go on when it is closed.
+    m_settings->open();
+    return m_settings;
 }

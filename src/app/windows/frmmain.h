@@ -6,6 +6,7 @@
 #include "sources/resultrow.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class QTableView;
 class ResultModel;
 class SearchProgress;
 class SearchDriver;
+class SettingsWindow;
 class SourceBook;
 
 // The main window: the search page (Frame2) and the detail page (Frame3)
@@ -88,6 +90,9 @@ public:
 
     // The play, copy, M3U, favourites and settings actions of the lists.
     PlayFlows *playFlows() const { return m_play; }
+    // Opens the settings window (or brings the open one forward) without
+    // waiting for it to close.
+    SettingsWindow *openSettings();
 
 public Q_SLOTS:
     // Reads the notice server, one page after the other, without waiting:
@@ -173,5 +178,6 @@ private:
     PosterFetch *m_posterFetch = nullptr;
     NoticeFlows *m_notices = nullptr;
     PlayFlows *m_play = nullptr;
+    QPointer<SettingsWindow> m_settings;
     QString m_currentRecord;
 };

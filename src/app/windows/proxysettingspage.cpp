@@ -1,5 +1,7 @@
 #include "proxysettingspage.h"
 
+#include "player/appsettings.h"
+
 #include <QButtonGroup>
 #include <QDir>
 #include <QFormLayout>
@@ -39,7 +41,7 @@ bool needsServer(Kind kind)
 
 QString ProxySettingsPage::settingsFile(const QString &dataFolder)
 {
-    return QDir(dataFolder).filePath(u"morlavi.ini"_s);
+    return AppSettings::filePath(dataFolder);
 }
 
 ProxySettingsPage::ProxySettingsPage(const QString &settingsFile, QWidget *parent)

@@ -54,7 +54,7 @@ QPointer<SourcesWindow> g_window;
 
 SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
     : QWidget(parent, Qt::Window), m_book(book), m_table(new QTableWidget(this)), m_message(new QLabel(this)),
-      m_check(new sources::SourceCheck(this)), m_manager(net::makeManager(this))
+      m_check(new sources::SourceCheck(this))
 {
     setObjectName(u"FrmSources"_s);
     setWindowTitle(u"资源站"_s);
@@ -539,7 +539,7 @@ void SourcesWindow::importAddress()
     }
     if (m_download)
         m_download->cancel();
-    auto *download = new UrlDownload(m_manager, address, 2048, this, net::limits(net::Transfer::SiteList));
+    auto *download = new UrlDownload(nullptr, address, 2048, this, net::limits(net::Transfer::SiteList));
     m_download = download;
     setMessage(u"正在下载 %1…"_s.arg(address));
     connect(download, &UrlDownload::finished, this, [this, download, address](const QByteArray &bytes) {

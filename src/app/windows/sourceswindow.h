@@ -10,7 +10,6 @@
 #include <QWidget>
 
 class QLabel;
-class QNetworkAccessManager;
 class QPushButton;
 class QTableWidget;
 class SourceBook;
@@ -82,7 +81,6 @@ private:
     QLabel *m_message;
     QPushButton *m_disableFailedButton;
     sources::SourceCheck *m_check;
-    QNetworkAccessManager *m_manager;
     QPointer<UrlDownload> m_download;
     QHash<QString, sources::SourceStatus> m_checked; // by key, from the last check
     bool m_filling = false;

@@ -7,6 +7,7 @@
 #include "proxysettingspage.h"
 
 #include "library/datalocation.h"
+#include "net/network.h"
 #include "net/proxysetting.h"
 #include "platform/platform.h"
 
@@ -77,8 +78,12 @@ int runMorlavi(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Morlavi"_s);
 
+    const QString dataFolder = prepareDataFolder(QCoreApplication::applicationDirPath());
+    // The process's one access manager, made once the proxy setting is
+    // applied; every window fetches through it.
+    const net::Network network;
     // The program ends when its last window is closed.
-    QPointer<FrmMain> window = openMainWindow(prepareDataFolder(QCoreApplication::applicationDirPath()));
+    QPointer<FrmMain> window = openMainWindow(dataFolder);
     const int code = app.exec();
     delete window.data();
     delete FrmAbout::instance();

@@ -82,15 +82,12 @@ bool cutEntries(QStringView block, QStringView separator, QStringView entryStart
 {
     if (block.isEmpty() || separator.isEmpty())
         return false;
-    qsizetype at = findMarker(block, separator);
-    while (at >= 0) {
+    MarkerPieces pieces(block, separator);
+    QStringView piece;
+    while (pieces.next(piece)) {
         if (source.size() >= kMaxEntriesPerSource)
             return true;
-        const qsizetype from = at + separator.size();
-        const qsizetype next = findMarker(block, separator, from);
-        const QStringView piece = next >= 0 ? block.sliced(from, next - from) : block.sliced(from);
         source.append(GetBetween(piece, entryStart, entryEnd));
-        at = next;
     }
     return false;
 }

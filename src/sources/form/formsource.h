@@ -2,7 +2,7 @@
 
 #include "sources/api/apianswer.h"
 #include "sources/source.h"
-#include "sources/sourcekind.h"
+#include "sources/sourcerequest.h"
 
 #include <QByteArray>
 #include <QString>

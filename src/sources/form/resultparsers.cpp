@@ -35,33 +35,6 @@ constexpr QStringView kLinkEnd = u"</a>";
 constexpr QStringView kNbsp = u"&nbsp;";
 constexpr QStringView kColourCodes[] = {u"FF2F0F", u"FF0000", u"FF3F05"};
 
-// Walks the pieces of a text cut at every occurrence of a marker: each piece
-// runs from the end of one occurrence to the next one or the end of the text.
-// The text before the first occurrence is no piece.
-class Pieces
-{
-public:
-    Pieces(QStringView text, QStringView marker) : m_text(text), m_marker(marker), m_next(findMarker(text, marker)) {}
-
-    // The text from the next marker on; empty when there is none.
-    QStringView rest() const { return m_next < 0 ? QStringView() : m_text.sliced(m_next); }
-
-    bool next(QStringView &piece)
-    {
-        if (m_next < 0)
-            return false;
-        const qsizetype from = m_next + m_marker.size();
-        m_next = findMarker(m_text, m_marker, from);
-        piece = m_text.sliced(from, (m_next < 0 ? m_text.size() : m_next) - from);
-        return true;
-    }
-
-private:
-    QStringView m_text;
-    QStringView m_marker;
-    qsizetype m_next;
-};
-
 // The last few short texts made from pieces of one page, so that a value
 // that repeats from row to row (a category, a date) is shared rather than
 // made again. The pieces are views into the page, which outlives the cache.
@@ -131,12 +104,12 @@ QList<ResultRow> ParseTablePage(QStringView page, bool *truncated)
 {
     QList<ResultRow> rows;
     const QString site = siteAddress(0);
-    Pieces tableRows(getBetweenView(page, kTableStart, kTableEnd), kRow);
+    MarkerPieces tableRows(getBetweenView(page, kTableStart, kTableEnd), kRow);
     RecentTexts categories;
     RecentTexts times;
     QStringView tableRow;
     while (rows.size() < kMaxRowsPerAnswer && tableRows.next(tableRow)) {
-        Pieces cells(tableRow, kCell);
+        MarkerPieces cells(tableRow, kCell);
         QStringView cell;
         if (!cells.next(cell))
             continue;
@@ -164,7 +137,7 @@ QList<ResultRow> ParseTablePage(QStringView page, bool *truncated)
 QList<ResultRow> ParseListPage(QStringView page, const QString &siteAddress, NameStep step, bool *truncated)
 {
     QList<ResultRow> rows;
-    Pieces items(getBetweenView(page, kListStart, kPager), kItem);
+    MarkerPieces items(getBetweenView(page, kListStart, kPager), kItem);
     RecentTexts categories;
     RecentTexts times;
     QStringView item;

@@ -5,9 +5,11 @@
 #include "app/widgets/playentrylist.h"
 #include "app/widgets/resultmodel.h"
 #include "app/windows/frmmain.h"
+#include "app/windows/sourceswindow.h"
 #include "fakemsgbox.h"
 #include "loadedwindow.h"
 #include "net/netpolicy.h"
+#include "net/network.h"
 #include "samplesite.h"
 #include "testserver.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -51,6 +54,7 @@ private Q_SLOTS:
     void playlistFailureIsReported();
     void copyPlayEntries();
     void copyUpdateAddress();
+    void oneAccessManager();
 
 private:
     void search(const QString &keyword);
@@ -435,6 +439,31 @@ void TestFlows::copyUpdateAddress()
     QTest::mouseDClick(label5, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"http://dl.example:8080/m.zip"_s);
     QCOMPARE(child<QLineEdit>("Text3")->text(), u"http://dl.example:8080/m.zip"_s);
+}
+
+// Whatever the window has fetched (the notice check at start, a search, an
+// opening with its poster, a check of the sources), the process holds one
+// access manager.
+void TestFlows::oneAccessManager()
+{
+    search(u"西游记"_s);
+    openRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isDetailPageShown(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!child<PictureBox>("Image1")->picture().isNull(), 10000);
+    m_window->showSearchPage();
+    QTest::mouseClick(child<QPushButton>("sourcesButton"), Qt::LeftButton);
+    auto *sourcesWindow = m_window->findChild<SourcesWindow *>();
+    QVERIFY(sourcesWindow);
+    QSignalSpy checked(sourcesWindow, &SourcesWindow::checkFinished);
+    QTest::mouseClick(sourcesWindow->findChild<QPushButton *>(u"checkSourcesButton"_s), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 20000);
+
+    QList<QNetworkAccessManager *> found = qApp->findChildren<QNetworkAccessManager *>();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        found += window->findChildren<QNetworkAccessManager *>();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first(), net::Network::shared()->manager());
+    QCOMPARE(net::liveManagers(), 1);
 }
 
 QTEST_MAIN(TestFlows)

@@ -199,7 +199,7 @@ void TestPlayFlows::playOnList1OnlyForStreams()
 
 void TestPlayFlows::playModeIsSaved()
 {
-    SettingsWindow *window = m_window->playFlows()->openSettings();
+    SettingsWindow *window = m_window->openSettings();
     auto *mode = window->findChild<QComboBox *>(u"playModeBox"_s);
     QVERIFY(mode);
     QCOMPARE(mode->currentText(), u"外部播放器"_s);
@@ -370,7 +370,7 @@ void TestPlayFlows::playThroughPlaylistServer()
 
 void TestPlayFlows::stripAdsSetting()
 {
-    auto *window = m_window->playFlows()->openSettings();
+    auto *window = m_window->openSettings();
     auto *box = window->findChild<QCheckBox *>(u"stripAdsBox"_s);
     QVERIFY(box);
     QCOMPARE(box->text(), u"去除插播广告"_s);
@@ -598,7 +598,7 @@ void TestPlayFlows::settingsWindow()
     QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {u"/opt/player/run"_s, u"-x {url}"_s}));
     delete m_window.data();
     m_window = new FrmMain(m_dir->path());
-    auto *custom = m_window->playFlows()->openSettings();
+    auto *custom = m_window->openSettings();
     QCOMPARE(custom->findChild<QComboBox *>(u"playerChoice"_s)->currentText(), u"自定义程序"_s);
     QCOMPARE(custom->findChild<QLineEdit *>(u"playerProgram"_s)->text(), u"/opt/player/run"_s);
     QCOMPARE(custom->chosenPlayer(), (PlayerSettings{u"/opt/player/run"_s, u"-x {url}"_s}));
@@ -607,7 +607,7 @@ void TestPlayFlows::settingsWindow()
 void TestPlayFlows::settingsDamagedAndUnwritable()
 {
     writeFile(u"morlavi.ini"_s, "[player\nprogram=mpv\n");
-    SettingsWindow *window = m_window->playFlows()->openSettings();
+    SettingsWindow *window = m_window->openSettings();
     QVERIFY(m_boxes->shown.isEmpty()); // the notice is a line in the window, not a box
     auto *notice = window->findChild<QLabel *>(u"playerNotice"_s);
     QVERIFY(!notice->isHidden());

@@ -152,14 +152,20 @@ void TestPlaylist::playlistPathStaysInList_data()
 
     QTest::newRow("plain") << u"T"_s << u"T.dpl"_s;
     QTest::newRow("forbidden characters removed") << u"a/b\\c:d*e?f<g>h|i\"j"_s << u"abcdefghij.dpl"_s;
-    QTest::newRow("cleaned to nothing") << u"\\/:*?<>|\""_s << u".dpl"_s;
-    QTest::newRow("empty title") << QString() << u".dpl"_s;
+    QTest::newRow("cleaned to nothing") << u"\\/:*?<>|\""_s << u"未命名.dpl"_s;
+    QTest::newRow("empty title") << QString() << u"未命名.dpl"_s;
+    QTest::newRow("blanks and control characters only") << u" \t\r\n "_s << u"未命名.dpl"_s;
     QTest::newRow("dot dot") << u".."_s << u"...dpl"_s;
     QTest::newRow("climbing out") << u"../../etc/passwd"_s << u"....etcpasswd.dpl"_s;
     QTest::newRow("backslash climbing out") << u"..\\..\\x"_s << u"....x.dpl"_s;
-    QTest::newRow("control characters") << u"a\tb\nc\rd\x1f"_s << u"a\tb\nc\rd\x1f.dpl"_s;
-    QTest::newRow("NUL") << u"a\0b"_s << u"ab.dpl"_s;
-    QTest::newRow("NUL then dot dot") << u"..\0/x"_s << u"..x.dpl"_s;
+    QTest::newRow("control characters") << u"a\tb\nc\rd\x1f\x7f"_s << u"a b c d  .dpl"_s;
+    QTest::newRow("NUL") << u"a\0b"_s << u"a b.dpl"_s;
+    QTest::newRow("NUL then dot dot") << u"..\0/x"_s << u".. x.dpl"_s;
+    QTest::newRow("200 bytes stay") << QString(200, u'n') << QString(200, u'n') + u".dpl"_s;
+    QTest::newRow("252 bytes cut to 200") << QString(252, u'n') << QString(200, u'n') + u".dpl"_s;
+    QTest::newRow("85 chinese characters cut to 66") << QString(85, u'长') << QString(66, u'长') + u".dpl"_s;
+    QTest::newRow("no half character") << QString(199, u'n') + u"😀"_s << QString(199, u'n') + u".dpl"_s;
+    QTest::newRow("a pair that fits") << QString(196, u'n') + u"😀x"_s << QString(196, u'n') + u"😀.dpl"_s;
 }
 
 // Whatever the title holds, the playlist is one file directly inside "List".
@@ -191,8 +197,6 @@ void TestPlaylist::exportFailures_data()
     QTest::newRow("playlist read-only") << u"read-only playlist"_s << u"T"_s << u"文件是只读的"_s;
     QTest::newRow("List nobody can write") << u"proc"_s << u"T"_s << QString();
     QTest::newRow("folder of the playlist's name") << u"folder"_s << u"T"_s << u"同名的文件夹已存在"_s;
-    QTest::newRow("name over 255 bytes") << u"list"_s << QString(252, u'n') << u"文件名太长"_s;
-    QTest::newRow("chinese name over 255 bytes") << u"list"_s << QString(84, u'长') << u"文件名太长"_s;
     QTest::newRow("disk fills up during the write") << u"size limit"_s << u"T"_s << QString();
 }
 

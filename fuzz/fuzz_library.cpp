@@ -46,5 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(lines.startsWith(n + QStringLiteral("*file*")));
     check(lines.contains(QStringLiteral("\r\n") + n + QStringLiteral("*title*") + label + QStringLiteral("\r\n")));
     check(lines.endsWith(n + QStringLiteral("*played*0\r\n")));
+
+    // A playlist's file name, whatever the title: a name of its own inside
+    // "List", short enough for any file system, without control characters.
+    const QString name = listFileName(entry);
+    check(!name.trimmed().isEmpty());
+    check(name.toUtf8().size() <= kMaxListFileNameBytes);
+    check(!name.contains(u'/') && !name.contains(u'\\'));
+    for (const QChar c : name)
+        check(c.category() != QChar::Other_Control);
     return 0;
 }

@@ -127,35 +127,35 @@ DetailAnswer parseXmlDetail(const QByteArray &body)
     bool found = false;
     while (!found && xml.readNextStartElement()) {
         if (xml.name() != u"list") {
-            xml.skipCurrentElement();
+            skipXmlElement(xml);
             continue;
         }
         while (!found && xml.readNextStartElement()) {
             if (xml.name() != u"video") {
-                xml.skipCurrentElement();
+                skipXmlElement(xml);
                 continue;
             }
             found = true;
             while (xml.readNextStartElement()) {
                 const QStringView field = xml.name();
                 if (field == u"name") {
-                    answer.title = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    answer.title = xmlElementText(xml).trimmed();
                 } else if (field == u"pic") {
-                    answer.page.posterUrl = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    answer.page.posterUrl = xmlElementText(xml).trimmed();
                 } else if (field == u"des") {
-                    answer.page.synopsis = htmlToPlainText(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                    answer.page.synopsis = htmlToPlainText(xmlElementText(xml));
                 } else if (field == u"dl") {
                     while (xml.readNextStartElement()) {
                         if (xml.name() != u"dd") {
-                            xml.skipCurrentElement();
+                            skipXmlElement(xml);
                             continue;
                         }
                         const QString flag = xml.attributes().value(u"flag"_s).toString();
-                        const QString group = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        const QString group = xmlElementText(xml);
                         addPlayGroup(answer.page, flag, group);
                     }
                 } else {
-                    xml.skipCurrentElement();
+                    skipXmlElement(xml);
                 }
             }
         }

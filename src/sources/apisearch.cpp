@@ -152,7 +152,7 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
     SearchAnswer answer;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"list") {
-            xml.skipCurrentElement();
+            skipXmlElement(xml);
             continue;
         }
         const QXmlStreamAttributes attributes = xml.attributes();
@@ -160,7 +160,7 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
             answer.pageCount = countText(attributes.value(u"pagecount"_s));
         while (xml.readNextStartElement()) {
             if (xml.name() != u"video") {
-                xml.skipCurrentElement();
+                skipXmlElement(xml);
                 continue;
             }
             if (answer.rows.size() >= kMaxAnswerRows) {
@@ -177,9 +177,9 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
                                   : field == u"note" ? &remark
                                                      : nullptr;
                 if (target)
-                    *target = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    *target = xmlElementText(xml).trimmed();
                 else
-                    xml.skipCurrentElement();
+                    skipXmlElement(xml);
             }
             appendRow(answer, id.isEmpty() ? QString() : detailPrefix + id, std::move(name), remark,
                       std::move(category), std::move(updateTime));

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void bigAnswers();
     void billionLaughsIsRefused();
     void externalEntityIsNotFetched();
+    void deepNesting_data();
+    void deepNesting();
     void detail_data();
     void detail();
     void playGroups_data();
@@ -232,6 +234,57 @@ void TestApiParsers::externalEntityIsNotFetched()
     const SearchAnswer answer = parseXmlSearch(fixture(u"external-entity.xml"_s), kApi);
     for (const ResultRow &row : answer.rows)
         QVERIFY(!row.name.contains(u"root:"_s));
+}
+
+// `depth` elements <a> nested, "x" inside.
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + 'x' + QByteArray("</a>").repeated(depth);
+}
+
+// An answer whose field `field` holds `depth` levels of elements.
+QByteArray deepAnswer(const QByteArray &field, int depth)
+{
+    return "<rss><list page=\"1\" pagecount=\"1\"><video><id>1</id><name>" + (field == "name" ? nested(depth) : "n"_ba)
+           + "</name><des>" + (field == "des" ? nested(depth) : "d"_ba) + "</des><dl><dd flag=\"m3u8\">"
+           + (field == "dd" ? nested(depth) : "e$http://v.example/1.m3u8"_ba) + "</dd></dl></video></list></rss>";
+}
+
+void TestApiParsers::deepNesting_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("isAnswer");
+
+    // The real input: 700 KB, 100,000 levels, once overflowed the stack.
+    QTest::newRow("100,000 levels in the name") << "name"_ba << 100'000 << false;
+    QTest::newRow("100,000 levels in the synopsis") << "des"_ba << 100'000 << false;
+    QTest::newRow("100,000 levels in a play group") << "dd"_ba << 100'000 << false;
+    QTest::newRow("65 levels in the name") << "name"_ba << 65 << false;
+    QTest::newRow("64 levels in the name") << "name"_ba << 64 << true;
+    QTest::newRow("64 levels in the synopsis") << "des"_ba << 64 << true;
+}
+
+// Text inside nested elements is read as the reader would read it, up to a
+// depth no answer needs; deeper, the answer is none of the API's, also where
+// the field is one the parser passes over (the search reads no synopsis).
+void TestApiParsers::deepNesting()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(int, depth);
+    QFETCH(bool, isAnswer);
+
+    const QByteArray body = deepAnswer(field, depth);
+    const SearchAnswer search = parseApiSearch(SourceType::Xml, body, kApi);
+    QCOMPARE(search.isApiAnswer(), isAnswer);
+    const DetailAnswer detail = parseApiDetail(SourceType::Xml, body);
+    QCOMPARE(detail.isApiAnswer(), isAnswer);
+    if (!isAnswer)
+        return;
+    QCOMPARE(search.rows.size(), 1);
+    QCOMPARE(search.rows.first().name, field == "name" ? u"x"_s : u"n"_s);
+    QCOMPARE(detail.title, field == "name" ? u"x"_s : u"n"_s);
+    QCOMPARE(detail.page.synopsis, field == "des" ? u"x"_s : u"d"_s);
 }
 
 void TestApiParsers::detail_data()

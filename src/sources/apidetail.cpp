@@ -120,10 +120,11 @@ DetailAnswer parseJsonDetail(const QByteArray &body)
 
 DetailAnswer parseXmlDetail(const QByteArray &body)
 {
-    QXmlStreamReader xml(body);
+    QXmlStreamReader xml(answerFromFirstByte(body));
     if (!xml.readNextStartElement() || xml.name() != u"rss")
         return notAnAnswer();
     DetailAnswer answer;
+    answer.dialect = SourceType::Xml;
     bool found = false;
     while (!found && xml.readNextStartElement()) {
         if (xml.name() != u"list") {
@@ -165,17 +166,14 @@ DetailAnswer parseXmlDetail(const QByteArray &body)
     return answer;
 }
 
-DetailAnswer parseApiDetail(SourceType dialect, const QByteArray &body)
+DetailAnswer parseApiDetail(SourceType stored, const QByteArray &body)
 {
-    switch (dialect) {
-    case SourceType::Json:
-        return parseJsonDetail(body);
-    case SourceType::Xml:
-        return parseXmlDetail(body);
-    case SourceType::Form:
-        break;
-    }
-    return notAnAnswer();
+    if (stored == SourceType::Form)
+        return notAnAnswer();
+    const SourceType dialect = answerDialect(stored, body);
+    DetailAnswer answer = dialect == SourceType::Xml ? parseXmlDetail(body) : parseJsonDetail(body);
+    answer.dialect = dialect;
+    return answer;
 }
 
 DetailAnswer parseApiDetail(const QByteArray &body)

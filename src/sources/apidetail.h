@@ -26,8 +26,9 @@ DetailAnswer parseJsonDetail(const QByteArray &body);
 // <rss><list><video><name/><pic/><des/><dl><dd flag="..">...</dd></dl></video></list></rss>.
 DetailAnswer parseXmlDetail(const QByteArray &body);
 
-// The parser of the dialect; a form type gives a refused answer.
-DetailAnswer parseApiDetail(SourceType dialect, const QByteArray &body);
+// The parser of the answer's own dialect, as for the search answers; a form
+// type gives a refused answer.
+DetailAnswer parseApiDetail(SourceType stored, const QByteArray &body);
 // For a link whose source is gone: the dialect told by the answer's first
 // byte that is not blank.
 DetailAnswer parseApiDetail(const QByteArray &body);

@@ -146,10 +146,11 @@ SearchAnswer parseJsonSearch(const QByteArray &body, const QString &api)
 SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
 {
     const QString detailPrefix = detailPrefixOf(api);
-    QXmlStreamReader xml(body);
+    QXmlStreamReader xml(answerFromFirstByte(body));
     if (!xml.readNextStartElement() || xml.name() != u"rss")
         return notAnAnswer();
     SearchAnswer answer;
+    answer.dialect = SourceType::Xml;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"list") {
             skipXmlElement(xml);
@@ -190,18 +191,13 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
     return answer;
 }
 
-SearchAnswer parseApiSearch(SourceType dialect, const QByteArray &body, const QString &api)
+SearchAnswer parseApiSearch(SourceType stored, const QByteArray &body, const QString &api)
 {
-    switch (dialect) {
-    case SourceType::Json:
-        return parseJsonSearch(body, api);
-    case SourceType::Xml:
-        return parseXmlSearch(body, api);
-    case SourceType::Form:
-        break;
-    }
-    SearchAnswer answer;
-    answer.status = AnswerStatus::NotApiAnswer;
+    if (stored == SourceType::Form)
+        return notAnAnswer();
+    const SourceType dialect = answerDialect(stored, body);
+    SearchAnswer answer = dialect == SourceType::Xml ? parseXmlSearch(body, api) : parseJsonSearch(body, api);
+    answer.dialect = dialect;
     return answer;
 }
 

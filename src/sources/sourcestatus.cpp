@@ -9,8 +9,12 @@ QString SourceStatus::text() const
     switch (state) {
     case SourceState::Waiting:
         return u"等待中"_s;
-    case SourceState::Answered:
-        return u"%1 个结果，%2 ms"_s.arg(hits).arg(milliseconds);
+    case SourceState::Answered: {
+        QString text = u"%1 个结果，%2 ms"_s.arg(hits).arg(milliseconds);
+        if (otherDialect)
+            text += u"（应答为 "_s + typeName(*otherDialect).toUpper() + u"）"_s;
+        return text;
+    }
     case SourceState::TimedOut:
         return u"超时"_s;
     case SourceState::Refused:

@@ -78,6 +78,8 @@ class TestApiParsers : public QObject
 private Q_SLOTS:
     void search_data();
     void search();
+    void otherDialect_data();
+    void otherDialect();
     void bigAnswers_data();
     void bigAnswers();
     void billionLaughsIsRefused();
@@ -154,9 +156,9 @@ void TestApiParsers::search_data()
     QTest::newRow("json: cut short") << json << fixture(u"json-search.json"_s).first(300) << false << 1
                                      << QList<ResultRow>();
     QTest::newRow("json: an array") << json << QByteArray("[1,2]") << false << 1 << QList<ResultRow>();
+    QTest::newRow("xml: an array") << xml << QByteArray("[1,2]") << false << 1 << QList<ResultRow>();
     QTest::newRow("json: another object")
         << json << QByteArray(R"({"error":"no"})") << false << 1 << QList<ResultRow>();
-    QTest::newRow("json: xml answer") << json << fixture(u"xml-search.xml"_s) << false << 1 << QList<ResultRow>();
 
     QTest::newRow("xml: cdata, entities, items without id")
         << xml << fixture(u"xml-search.xml"_s) << true << 2
@@ -174,7 +176,6 @@ void TestApiParsers::search_data()
     QTest::newRow("xml: closed") << xml << QByteArray("closed") << false << 1 << QList<ResultRow>();
     QTest::newRow("xml: cut short") << xml << fixture(u"xml-search.xml"_s).first(400) << false << 1
                                     << QList<ResultRow>();
-    QTest::newRow("xml: json answer") << xml << fixture(u"json-search.json"_s) << false << 1 << QList<ResultRow>();
 }
 
 void TestApiParsers::search()
@@ -190,6 +191,47 @@ void TestApiParsers::search()
     QCOMPARE(answer.rows, rows);
     QCOMPARE(answer.pageCount, pageCount);
     QVERIFY(!answer.truncated);
+}
+
+// Whatever a source is stored as, an answer is read in the dialect its
+// first byte tells, and says which that was.
+void TestApiParsers::otherDialect_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("readAs");
+
+    const int json = int(SourceType::Json);
+    const int xml = int(SourceType::Xml);
+    QTest::newRow("stored json, answer xml") << json << fixture(u"xml-search.xml"_s) << xml;
+    QTest::newRow("stored xml, answer json") << xml << fixture(u"json-search.json"_s) << json;
+    QTest::newRow("stored json, xml after blanks and a BOM")
+        << json << "\xEF\xBB\xBF\r\n "_ba + fixture(u"xml-search.xml"_s) << xml;
+    QTest::newRow("stored xml, answer xml") << xml << fixture(u"xml-search.xml"_s) << xml;
+}
+
+void TestApiParsers::otherDialect()
+{
+    QFETCH(int, stored);
+    QFETCH(QByteArray, body);
+    QFETCH(int, readAs);
+
+    const SearchAnswer answer = parseApiSearch(SourceType(stored), body, kApi);
+    const SearchAnswer expected =
+        SourceType(readAs) == SourceType::Xml ? parseXmlSearch(body, kApi) : parseJsonSearch(body, kApi);
+    QVERIFY(answer.isApiAnswer());
+    QVERIFY(!answer.rows.isEmpty());
+    QCOMPARE(answer.rows, expected.rows);
+    QCOMPARE(answer.pageCount, expected.pageCount);
+    QCOMPARE(int(answer.dialect), readAs);
+
+    const QByteArray detailBody =
+        fixture(SourceType(readAs) == SourceType::Xml ? u"xml-detail.xml"_s : u"json-detail.json"_s);
+    const DetailAnswer detail = parseApiDetail(SourceType(stored), detailBody);
+    QVERIFY(detail.isApiAnswer());
+    QCOMPARE(detail.page, parseApiDetail(detailBody).page);
+    QVERIFY(!detail.title.isEmpty());
+    QCOMPARE(int(detail.dialect), readAs);
 }
 
 void TestApiParsers::bigAnswers_data()
@@ -438,7 +480,7 @@ void TestApiParsers::dialect_data()
     QTest::newRow("xml") << QByteArray("\n<?xml?>") << int(SourceType::Xml);
     QTest::newRow("closed") << QByteArray("closed") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
-    QTest::newRow("array") << QByteArray("[{}]") << -1;
+    QTest::newRow("array") << QByteArray(" [{}]") << int(SourceType::Json);
 }
 
 void TestApiParsers::dialect()

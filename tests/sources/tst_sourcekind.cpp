@@ -156,11 +156,15 @@ void TestSourceKind::apiKinds()
     const SearchAnswer fromXml = xmlKind->parseSearch(xml);
     QCOMPARE(fromXml.rows, (QList<ResultRow>{{u"a [b]"_s, {}, {}, kXmlApi + u"?ac=videolist&ids=7"_s}}));
 
-    // Each kind reads its own dialect only.
-    QVERIFY(!jsonKind->parseSearch(xml).isApiAnswer());
-    QVERIFY(!xmlKind->parseSearch(json).isApiAnswer());
-    QVERIFY(!jsonKind->parseDetail(xml).isApiAnswer());
+    // Either kind reads an answer in the other dialect too, and says so.
+    const SearchAnswer xmlForJson = jsonKind->parseSearch(xml);
+    QCOMPARE(xmlForJson.rows, (QList<ResultRow>{{u"a [b]"_s, {}, {}, kJsonApi + u"?ac=videolist&ids=7"_s}}));
+    QCOMPARE(xmlForJson.dialect, SourceType::Xml);
+    QCOMPARE(xmlKind->parseSearch(json).dialect, SourceType::Json);
+    QVERIFY(xmlKind->parseSearch(json).isApiAnswer());
+    QCOMPARE(jsonKind->parseDetail(xml).title, u"a"_s);
     QCOMPARE(xmlKind->parseDetail(xml).title, u"a"_s);
+    QVERIFY(!jsonKind->parseSearch("closed").isApiAnswer());
 }
 
 void TestSourceKind::builtInFormKinds_data()

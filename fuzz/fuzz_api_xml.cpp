@@ -1,7 +1,7 @@
 // The XML answers of the collection API, search and detail, on any bytes.
-#include "sources/apidetail.h"
-#include "sources/apisearch.h"
-#include "sources/apivalues.h"
+#include "sources/api/apidetail.h"
+#include "sources/api/apisearch.h"
+#include "sources/api/apivalues.h"
 
 #include <QString>
 #include <QXmlStreamReader>

@@ -57,6 +57,9 @@ void SourceCheck::start(const QList<Source> &list)
                         const SearchAnswer answer = kind->parseSearch(body);
                         status.state = answer.isApiAnswer() ? SourceState::Answered : SourceState::NotApiAnswer;
                         status.hits = answer.rows.size();
+                        if (answer.isApiAnswer() && kind->source().type != SourceType::Form
+                            && answer.dialect != kind->source().type)
+                            status.otherDialect = answer.dialect;
                     }
                     const bool last = --m_pending == 0;
                     QPointer<SourceCheck> self(this);

@@ -28,8 +28,10 @@ struct SourceStatus
     std::optional<SourceType> otherDialect;
 
     // "12 个结果，345 ms", "超时", "拒绝", "不是 API 应答", "等待中"; an answer in
-    // the other dialect adds "（应答为 XML）" once.
+    // the other dialect adds its dialectNote() once.
     QString text() const;
+    // "（应答为 XML）" for an answer in the other dialect; empty otherwise.
+    QString dialectNote() const;
 };
 
 } // namespace sources

@@ -1,7 +1,11 @@
+#include "library/copying.h"
+#include "library/m3uexport.h"
 #include "library/playlist.h"
+#include "sources/api/apidetail.h"
 
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,7 @@ private Q_SLOTS:
     void makeDplEntry_data();
     void makeDplEntry();
     void numbersPastTen();
+    void flaggedEntriesOfAnAnswer();
 
     void exportWritesPlaylist();
     void exportEmptyPlaySource();
@@ -104,6 +109,26 @@ void TestPlaylist::numbersPastTen()
     QCOMPARE(lines.at(2 + 3 * 10 + 1), u"11*title*E11"_s);
     QCOMPARE(lines.at(2 + 3 * 11 + 2), u"12*played*0"_s);
     QCOMPARE(lines.last(), QString());
+}
+
+// A detail answer that writes a flag after each address
+// ("第01集$https://…/index.m3u8$zuidam3u8") gives entries whose address is
+// copied, played and written into playlists without the flag.
+void TestPlaylist::flaggedEntriesOfAnAnswer()
+{
+    const sources::DetailAnswer answer =
+        sources::parseApiDetail(sources::SourceType::Xml, fixtures::bytes(u"sources/xml-detail-flags.xml"_s));
+    QVERIFY(answer.isApiAnswer());
+    const QString first = u"https://v.example/20240101/abc/index.m3u8"_s;
+    const QString second = u"https://v.example/20240101/def/index.m3u8"_s;
+    QCOMPARE(answer.page.source2, (QStringList{u"第01集$"_s + first, u"第02集$"_s + second}));
+    QCOMPARE(answer.page.source1, QStringList{u"第01集$https://v.example/share/abc"_s});
+
+    QCOMPARE(copying::playEntryAddress(answer.page.source2.first()), first);
+    QCOMPARE(MakeDplEntry(1, answer.page.source2.first()),
+             u"1*file*"_s + first + u"\r\n1*title*第01集\r\n1*played*0\r\n"_s);
+    QCOMPARE(m3u::playlistText(answer.page.source2),
+             u"#EXTM3U\n#EXTINF:-1,第01集\n"_s + first + u"\n#EXTINF:-1,第02集\n"_s + second + u'\n');
 }
 
 void TestPlaylist::exportWritesPlaylist()

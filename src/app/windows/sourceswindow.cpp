@@ -204,8 +204,9 @@ void SourcesWindow::refresh()
         QString state;
         if (m_checked.contains(source.key)) {
             const sources::SourceStatus status = m_checked.value(source.key);
-            state = status.state == sources::SourceState::Answered ? u"可用，%1 ms"_s.arg(status.milliseconds)
-                                                                   : status.text();
+            state = status.state == sources::SourceState::Answered
+                        ? u"可用，%1 ms"_s.arg(status.milliseconds) + status.dialectNote()
+                        : status.text();
         }
         m_table->setItem(row, StateColumn, new QTableWidgetItem(state));
     }

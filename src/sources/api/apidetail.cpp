@@ -52,21 +52,23 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
 {
     QStringList entries;
     QStringView firstAddress;
+    QStringView firstFlag;
     bool first = true;
     qsizetype at = 0;
     QStringView entry;
     while (nextPiece(group, u"#", at, entry)) {
         entry = entry.trimmed();
-        // A site's own piece: all of the text after the "$" is the address.
-        const auto cut = PlayEntry::cutAtDollar(entry);
-        const QStringView label = cut ? cut->first.trimmed() : QStringView();
-        const QStringView address = cut ? cut->second.trimmed() : entry;
+        const auto cut = PlayEntry::cutSitePiece(entry);
+        const QStringView label = cut ? cut->label.trimmed() : QStringView();
+        const QStringView address = cut ? cut->address.trimmed() : entry;
         if (address.isEmpty())
             continue;
         if (first) {
             firstAddress = address;
             first = false;
         }
+        if (firstFlag.isEmpty() && cut)
+            firstFlag = cut->flag.trimmed();
         entries.append((label.isEmpty() ? u"正片"_s : label.toString()) + u'$' + address);
         if (entries.size() >= kMaxPlayEntries) {
             // Whatever is left of the group is not shown.
@@ -77,6 +79,9 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
     }
     if (entries.isEmpty())
         return;
+    // A group the answer gives no name is named by its entries' flag.
+    if (name.trimmed().isEmpty())
+        name = firstFlag;
     QStringList &target =
         name.contains(u"m3u8", Qt::CaseInsensitive) || endsInM3u8(firstAddress) ? page.source2 : page.source1;
     const qsizetype room = kMaxPlayEntries - target.size();

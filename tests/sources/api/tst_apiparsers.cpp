@@ -403,7 +403,29 @@ void TestApiParsers::playGroups_data()
     QTest::newRow("no label") << u"x"_s << u"http://a/1#$http://a/2"_s
                               << QStringList{u"正片$http://a/1"_s, u"正片$http://a/2"_s} << QStringList();
     QTest::newRow("dollar in the address")
-        << u"x"_s << u"1$http://a/$1"_s << QStringList{u"1$http://a/$1"_s} << QStringList();
+        << u"x"_s << u"1$http://a/$1/2"_s << QStringList{u"1$http://a/$1/2"_s} << QStringList();
+    QTest::newRow("a short last field is a flag")
+        << u"x"_s << u"1$http://a/$1"_s << QStringList{u"1$http://a/"_s} << QStringList();
+    // Real answers write a flag after the address.
+    QTest::newRow("flag after the address")
+        << u"zuidam3u8"_s
+        << u"第01集$https://v.example/20240101/index.m3u8$zuidam3u8#第02集$https://v.example/2.m3u8$zuidam3u8"_s
+        << QStringList()
+        << QStringList{u"第01集$https://v.example/20240101/index.m3u8"_s, u"第02集$https://v.example/2.m3u8"_s};
+    QTest::newRow("flag names a group without a name") << QString() << u"第01集$https://v.example/1$zuidam3u8"_s
+                                                       << QStringList() << QStringList{u"第01集$https://v.example/1"_s};
+    QTest::newRow("flag of a web group") << u" "_s << u"HD$https://v.example/share/1$kuyun"_s
+                                         << QStringList{u"HD$https://v.example/share/1"_s} << QStringList();
+    QTest::newRow("a named group keeps its name") << u"kuyun"_s << u"HD$https://v.example/1$ckm3u8"_s
+                                                  << QStringList{u"HD$https://v.example/1"_s} << QStringList();
+    QTest::newRow("third field with a slash is address")
+        << u"x"_s << u"1$http://a/1$b/c"_s << QStringList{u"1$http://a/1$b/c"_s} << QStringList();
+    QTest::newRow("third field with a colon is address")
+        << u"x"_s << u"1$http://a/1$http://b/2"_s << QStringList{u"1$http://a/1$http://b/2"_s} << QStringList();
+    QTest::newRow("empty third field") << u"x"_s << u"1$http://a/1.m3u8$"_s << QStringList()
+                                       << QStringList{u"1$http://a/1.m3u8"_s};
+    QTest::newRow("flag without an address")
+        << u"x"_s << u"1$$flag#2$http://a/2"_s << QStringList{u"2$http://a/2"_s} << QStringList();
     QTest::newRow("empty entries") << u"x"_s << u"##1$http://a/1## #2$#"_s << QStringList{u"1$http://a/1"_s}
                                    << QStringList();
     QTest::newRow("empty group") << u"m3u8"_s << QString() << QStringList() << QStringList();

@@ -1,40 +1,64 @@
-// Importing site lists, on any bytes: hand-written lists with comments, the
-// four list forms, and whatever else a file or an address hands over.
+// Importing a site list (hand-written lists with comments included), and
+// reading a proxy setting, on any bytes.
+#include "net/proxysetting.h"
 #include "sources/siteimport.h"
 #include "sources/sourcelist.h"
 
+#include <QByteArray>
 #include <QSet>
-#include <QString>
 
 #include "fuzzcheck.h"
 
-using namespace sources;
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QList<Source> existing = defaultSources();
-    const Expected<ImportResult> result = importSites(bytes, existing);
-    if (!result) {
-        check(!result.error().reason.isEmpty());
-        return 0;
+    const QByteArray input(reinterpret_cast<const char *>(bytes), qsizetype(size));
+
+    // A list nearly full when the input's length is odd: the cap is met as
+    // often as not.
+    QList<sources::Source> existing = sources::defaultSources();
+    if (size % 2 == 1) {
+        for (int i = int(existing.size()); i < sources::kMaxSources - 3; ++i)
+            existing.append({QStringLiteral("k%1").arg(i), QString(), sources::SourceType::Json, 0,
+                             QStringLiteral("http://k%1.example/api.php").arg(i), true});
     }
-    // Every new source can be used as it stands, and is new beside the list
-    // and the sources before it, by key and by address.
-    QSet<QString> keys;
-    QSet<QString> addresses;
-    for (const Source &source : existing) {
-        keys.insert(source.key);
-        addresses.insert(comparableAddress(source.api));
+    const Expected<sources::ImportResult> imported = sources::importSites(input, existing);
+    if (imported) {
+        const sources::ImportResult &result = imported.value();
+        // Never beyond the cap; keys unique among all; every new source is
+        // one the list file takes back.
+        check(existing.size() + result.sources.size() <= sources::kMaxSources);
+        check(result.duplicates >= 0 && result.unsupported >= 0 && result.leftOut >= 0);
+        QSet<QString> keys;
+        QSet<QString> addresses;
+        for (const sources::Source &source : existing) {
+            keys.insert(source.key);
+            addresses.insert(sources::comparableAddress(source.api));
+        }
+        for (const sources::Source &source : result.sources) {
+            check(!keys.contains(source.key));
+            keys.insert(source.key);
+            check(sources::sourceProblem(source).isEmpty());
+            check(!source.name.isEmpty());
+            // New beside the list and the sources before it, by address too.
+            check(!addresses.contains(sources::comparableAddress(source.api)));
+            addresses.insert(sources::comparableAddress(source.api));
+        }
+        const auto read = sources::parseSourceList(sources::sourceListBytes(existing + result.sources));
+        check(read.has_value() && read.value() == existing + result.sources);
     }
-    for (const Source &source : result.value().sources) {
-        check(sourceProblem(source).isEmpty());
-        check(!source.name.isEmpty());
-        check(!keys.contains(source.key));
-        check(!addresses.contains(comparableAddress(source.api)));
-        keys.insert(source.key);
-        addresses.insert(comparableAddress(source.api));
+
+    // The first three lines as type, host and port: a setting is either
+    // refused with a reason or one whose port and host make sense.
+    const QList<QByteArray> lines = input.left(4096).split('\n');
+    const net::ProxyFields fields{QString::fromUtf8(lines.value(0)), QString::fromUtf8(lines.value(1)),
+                                  QString::fromUtf8(lines.value(2))};
+    const Expected<net::ProxySetting> setting = net::proxySettingFrom(fields);
+    if (!setting) {
+        check(!setting.error().reason.isEmpty());
+    } else if (setting.value().kind == net::ProxySetting::Kind::Http
+               || setting.value().kind == net::ProxySetting::Kind::Socks5) {
+        check(setting.value().port > 0);
+        check(!setting.value().host.isEmpty());
     }
-    check(result.value().duplicates >= 0 && result.value().unsupported >= 0);
     return 0;
 }

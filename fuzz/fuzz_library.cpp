@@ -33,6 +33,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         }
     }
 
+    // Any four columns, kept and read back, show the same texts and link to
+    // the same address (a dash in the link may come back as "%2D").
+    {
+        const QStringList columns = QString::fromUtf8(input.left(4096)).split(QChar(u'\x1f'));
+        ResultRow hit;
+        hit.name = columns.value(0);
+        hit.category = columns.value(1);
+        hit.updateTime = columns.value(2);
+        hit.link = columns.value(3);
+        const ResultRow back = favourites::rowFromRecordLine(favourites::storedForm(hit.recordLine()));
+        const auto shown = [](QString text) {
+            text.replace(u'\r', u' ').replace(u'\n', u' ');
+            return text.remove(QChar(0x2060));
+        };
+        const auto address = [&shown](QString link) {
+            return shown(link).replace(QStringLiteral("%2D"), QStringLiteral("-"));
+        };
+        check(shown(back.name) == shown(hit.name));
+        check(shown(back.category) == shown(hit.category));
+        check(shown(back.updateTime) == shown(hit.updateTime));
+        check(address(back.link) == address(hit.link));
+        check(back.recordLine() == favourites::storedForm(hit.recordLine()));
+    }
+
     // A playlist entry is always three lines, numbered as asked, whatever
     // line breaks its label and address hold.
     const QString entry = QString::fromUtf8(input.left(4096));
@@ -46,5 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(lines.startsWith(n + QStringLiteral("*file*")));
     check(lines.contains(QStringLiteral("\r\n") + n + QStringLiteral("*title*") + label + QStringLiteral("\r\n")));
     check(lines.endsWith(n + QStringLiteral("*played*0\r\n")));
+
+    // A playlist's file name, whatever the title: a name of its own inside
+    // "List", short enough for any file system, without control characters.
+    const QString name = listFileName(entry);
+    check(!name.trimmed().isEmpty());
+    check(name.toUtf8().size() <= kMaxListFileNameBytes);
+    check(!name.contains(u'/') && !name.contains(u'\\'));
+    for (const QChar c : name)
+        check(c.category() != QChar::Other_Control);
     return 0;
 }

@@ -1,4 +1,5 @@
-// Importing a site list, and reading a proxy setting, on any bytes.
+// Importing a site list (hand-written lists with comments included), and
+// reading a proxy setting, on any bytes.
 #include "net/proxysetting.h"
 #include "sources/siteimport.h"
 #include "sources/sourcelist.h"
@@ -28,12 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         check(existing.size() + result.sources.size() <= sources::kMaxSources);
         check(result.duplicates >= 0 && result.unsupported >= 0 && result.leftOut >= 0);
         QSet<QString> keys;
-        for (const sources::Source &source : existing)
+        QSet<QString> addresses;
+        for (const sources::Source &source : existing) {
             keys.insert(source.key);
+            addresses.insert(sources::comparableAddress(source.api));
+        }
         for (const sources::Source &source : result.sources) {
             check(!keys.contains(source.key));
             keys.insert(source.key);
             check(sources::sourceProblem(source).isEmpty());
+            check(!source.name.isEmpty());
+            // New beside the list and the sources before it, by address too.
+            check(!addresses.contains(sources::comparableAddress(source.api)));
+            addresses.insert(sources::comparableAddress(source.api));
         }
         const auto read = sources::parseSourceList(sources::sourceListBytes(existing + result.sources));
         check(read.has_value() && read.value() == existing + result.sources);

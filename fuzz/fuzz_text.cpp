@@ -1,5 +1,7 @@
-// GetBetween, UrlEncodeUtf8 and CleanFileName on any text.
+// GetBetween, UrlEncodeUtf8, CleanFileName and the JSON comment stripper on
+// any text.
 #include "text/getbetween.h"
+#include "text/jsoncomments.h"
 #include "text/textfile.h"
 #include "text/urlencode.h"
 
@@ -66,5 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         check(!QStringView(u"\\/:*?<>|\"").contains(c));
     QString again = cleaned;
     check(textfile::CleanFileName(again) == cleaned);
+
+    // Comments and loose commas only ever turn into blanks, in place; what
+    // is left holds no comment, so a second pass finds at most commas that
+    // stood before other loose commas ("[1,,]").
+    const QByteArray json(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    const QByteArray stripped = textfile::withoutJsonComments(json);
+    check(stripped.size() == json.size());
+    for (qsizetype k = 0; k < json.size(); ++k)
+        check(stripped.at(k) == json.at(k) || stripped.at(k) == ' ');
+    if (!json.contains('/') && !json.contains(','))
+        check(stripped == json);
+    const QByteArray twice = textfile::withoutJsonComments(stripped);
+    for (qsizetype k = 0; k < json.size(); ++k)
+        check(twice.at(k) == stripped.at(k) || stripped.at(k) == ',');
     return 0;
 }

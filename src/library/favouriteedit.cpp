@@ -66,19 +66,49 @@ QByteArray joinLines(const RawFile &file)
     return data;
 }
 
-Expected<QByteArray> readAll(const QString &path, const QString &what)
+// Splits a file from elsewhere into its lines: a line ends at CR LF, a lone
+// LF or a lone CR, whatever system wrote it. A byte-order mark is dropped.
+QList<QByteArrayView> splitAnyLines(QByteArrayView data)
+{
+    if (data.startsWith(kBom))
+        data = data.sliced(kBom.size());
+    QList<QByteArrayView> lines;
+    qsizetype pos = 0;
+    const qsizetype n = data.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && data.at(end) != '\r' && data.at(end) != '\n')
+            ++end;
+        lines.append(data.sliced(pos, end - pos));
+        if (end < n && data.at(end) == '\r' && end + 1 < n && data.at(end + 1) == '\n')
+            ++end;
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// The whole file; a file of more than `limit` bytes is a failure that says so.
+Expected<QByteArray> readAll(const QString &path, const QString &what, qint64 limit = -1)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return QByteArray();
     if (!info.isFile())
         return Failure{u"无法读取"_s + what + u"：这不是一个普通文件"_s};
+    const auto tooBig = [&] {
+        return Failure{u"无法读取"_s + what + u"：文件大于 "_s + QString::number(limit / (1024 * 1024)) + u" MB"_s};
+    };
+    if (limit >= 0 && info.size() > limit)
+        return tooBig();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Failure{u"无法读取"_s + what + u"："_s + file.errorString()};
-    QByteArray data = file.readAll();
+    // The file may have grown since its size was asked.
+    QByteArray data = limit >= 0 ? file.read(limit + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Failure{u"无法读取"_s + what + u"："_s + file.errorString()};
+    if (limit >= 0 && data.size() > limit)
+        return tooBig();
     return data;
 }
 
@@ -183,7 +213,10 @@ Expected<ImportCount> importKept(const QString &programFolder, const QString &so
     const QString what = u"无法导入收藏夹"_s;
     if (!QFileInfo::exists(source))
         return Failure{what + u"：文件 "_s + QFileInfo(source).fileName() + u" 不存在"_s};
-    const Expected<QByteArray> incoming = readAll(source, u"文件 "_s + QFileInfo(source).fileName());
+    const QFileInfo info(source);
+    if (info.isFile() && info.size() > kMaxImportBytes)
+        return Failure{what + u"：文件 "_s + info.fileName() + u" 大于 8 MB"_s};
+    const Expected<QByteArray> incoming = readAll(source, u"文件 "_s + info.fileName(), kMaxImportBytes);
     if (!incoming)
         return incoming.error();
 
@@ -199,8 +232,8 @@ Expected<ImportCount> importKept(const QString &programFolder, const QString &so
 
     ImportCount count;
     QByteArray added;
-    for (const RawLine &line : splitLines(incoming.value()).lines) {
-        const QString record = storedForm(textfile::decodeLine(line.text));
+    for (const QByteArrayView line : splitAnyLines(incoming.value())) {
+        const QString record = storedForm(textfile::decodeLine(line));
         if (!isRecordLine(record)) {
             ++count.notRecords;
         } else if (known.contains(record)) {

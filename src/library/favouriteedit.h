@@ -41,9 +41,13 @@ struct ImportCount
     qsizetype notRecords = 0;  // skipped: empty lines, lines with fewer than four columns
 };
 
+// A file to import may hold at most this many bytes.
+inline constexpr qint64 kMaxImportBytes = 8 * 1024 * 1024;
+
 // Appends the record lines of `source` that the favourites do not hold yet,
 // in the source's order, written as the program writes them (UTF-8, CR LF).
-// Lines of `source` may be UTF-8 or GB18030.
+// Lines of `source` may be UTF-8 or GB18030 and end in CR LF, LF or CR. A
+// file over kMaxImportBytes is refused before anything is read.
 Expected<ImportCount> importKept(const QString &programFolder, const QString &source);
 
 } // namespace favourites

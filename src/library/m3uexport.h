@@ -21,7 +21,7 @@ namespace m3u {
 // spaces. Every line, the last included, ends in LF.
 QString playlistText(const QStringList &entries);
 
-// programFolder + "/List/" + the title cleaned as for the .dpl playlists + ".m3u8".
+// programFolder + "/List/" + listFileName(title) (as for the .dpl playlists) + ".m3u8".
 QString playlistPath(const QString &programFolder, const QString &title);
 
 // Writes the playlist of `entries` to `path` in one step: a failed write

@@ -37,13 +37,41 @@ QString playlistText(const QStringList &entries)
     return text;
 }
 
+QString listFileName(const QString &title)
+{
+    // Tabs and line breaks have no place in a file name; a NUL would even cut
+    // the path short.
+    QString name = title;
+    for (QChar &c : name) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    textfile::CleanFileName(name);
+    if (name.trimmed().isEmpty())
+        return u"未命名"_s;
+
+    // File systems take 255 bytes per name; the extension and the writer's
+    // temporary suffix need some of them. The cut falls between two
+    // characters, never inside one (a surrogate pair stays whole).
+    qsizetype bytes = 0;
+    qsizetype fits = 0;
+    while (fits < name.size()) {
+        const bool pair =
+            name.at(fits).isHighSurrogate() && fits + 1 < name.size() && name.at(fits + 1).isLowSurrogate();
+        const char16_t unit = name.at(fits).unicode();
+        // Its length in UTF-8; a lone surrogate takes at most 3 bytes.
+        bytes += pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes > kMaxListFileNameBytes)
+            break;
+        fits += pair ? 2 : 1;
+    }
+    name.truncate(fits);
+    return name;
+}
+
 QString listFilePath(const QString &programFolder, const QString &title, QStringView extension)
 {
-    QString name = title;
-    textfile::CleanFileName(name);
-    // No file name can hold a NUL; left in, it would cut the path short.
-    name.remove(QChar(u'\0'));
-    return programFolder + u"/List/"_s + name + extension;
+    return programFolder + u"/List/"_s + listFileName(title) + extension;
 }
 
 QString shownListFileName(const QString &path)

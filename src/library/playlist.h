@@ -18,10 +18,17 @@ QString MakeDplEntry(int number, const QString &entry);
 // from 1. The writer adds the closing CR LF.
 QString playlistText(const QStringList &entries);
 
-// programFolder + "/List/" + the cleaned title + ".dpl"; always a file inside
-// "List", whatever the title holds.
+// A file name made of a playlist's title, without its extension: control
+// characters become spaces, CleanFileName removes what a name may not hold,
+// and a name longer than kMaxListFileNameBytes in UTF-8 is cut at the last
+// character that fits. A title that leaves nothing but blanks is "未命名".
+QString listFileName(const QString &title);
+inline constexpr qsizetype kMaxListFileNameBytes = 200;
+
+// programFolder + "/List/" + listFileName(title) + ".dpl"; always a file
+// inside "List", whatever the title holds.
 QString playlistPath(const QString &programFolder, const QString &title);
-// The same for any kind of playlist: "List/" + the cleaned title + `extension`.
+// The same for any kind of playlist: "List/" + listFileName(title) + `extension`.
 QString listFilePath(const QString &programFolder, const QString &title, QStringView extension);
 // The file name of such a path as a message shows it: cut to 37 characters,
 // keeping the extension.

@@ -244,12 +244,15 @@ void SearchDriver::onAnswer(Run *run, int source, int page, const QByteArray &bo
         onParsed(run, source, page, failed);
         return;
     }
-    const auto finish = [this, run, source, page](const sources::SearchAnswer &answer) {
+    const sources::SourceType stored = kind->source().type;
+    const auto finish = [this, run, source, page, stored](const sources::SearchAnswer &answer) {
         Outcome parsed;
         parsed.rows = answer.rows;
         parsed.truncated = answer.truncated;
         parsed.pages = answer.pageCount;
         parsed.status.state = answer.isApiAnswer() ? SourceState::Answered : SourceState::NotApiAnswer;
+        if (answer.isApiAnswer() && stored != sources::SourceType::Form && answer.dialect != stored)
+            parsed.status.otherDialect = answer.dialect;
         onParsed(run, source, page, parsed);
     };
     if (body.size() < kBackgroundParseBytes) {
@@ -272,6 +275,8 @@ void SearchDriver::onParsed(Run *run, int source, int page, const Outcome &parse
         return;
     Outcome &outcome = run->outcomes[source];
     const bool api = outcome.kind->source().type != sources::SourceType::Form;
+    if (!outcome.status.otherDialect)
+        outcome.status.otherDialect = parsed.status.otherDialect; // said once, whichever page showed it
     if (page == 1) {
         outcome.status.state = parsed.status.state;
         outcome.rows = parsed.rows;

@@ -17,3 +17,17 @@ std::optional<PlayEntry> PlayEntry::fromLine(QStringView line)
     const auto next = cutAtDollar(rest);
     return PlayEntry{label.toString(), (next ? next->first : rest).toString()};
 }
+
+std::optional<PlayEntry::SitePiece> PlayEntry::cutSitePiece(QStringView piece)
+{
+    const auto cut = cutAtDollar(piece);
+    if (!cut)
+        return std::nullopt;
+    const auto [label, rest] = *cut;
+    if (const auto third = cutAtDollar(rest)) {
+        const QStringView flag = third->second;
+        if (!flag.contains(u':') && !flag.contains(u'/'))
+            return SitePiece{label, third->first, flag};
+    }
+    return SitePiece{label, rest, {}};
+}

@@ -12,8 +12,11 @@ struct ResultRow
     QString updateTime;
     QString link;
 
-    // The four columns joined by "--", without escaping: one line of the
-    // favourites file.
+    // The four columns joined by "--": one line of the favourites file,
+    // which reads back as the same columns. The name is written as it is,
+    // unless it ends in a dash; in the other columns, a dash that would meet
+    // another one is kept apart from it: by a word joiner (U+2060) in the
+    // category and the time, by writing it "%2D" in the link.
     QString recordLine() const;
 
     friend bool operator==(const ResultRow &, const ResultRow &) = default;

@@ -1,6 +1,7 @@
 #include "siteimport.h"
 
 #include "sourcelist.h"
+#include "text/jsoncomments.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -18,6 +19,13 @@ namespace {
 SourceType guessDialect(const QString &api)
 {
     return api.contains(u"xml"_s, Qt::CaseInsensitive) ? SourceType::Xml : SourceType::Json;
+}
+
+// The desktop tools ask every site of their list in XML, unless its address
+// names JSON.
+SourceType desktopDialect(const QString &api)
+{
+    return api.contains(u"json"_s, Qt::CaseInsensitive) ? SourceType::Json : SourceType::Xml;
 }
 
 QString stringField(const QJsonObject &object, const QString &field)
@@ -129,7 +137,7 @@ void importDesktop(Importer &importer, const QJsonArray &entries)
         source.key = stringField(object, u"key"_s);
         source.name = stringField(object, u"name"_s);
         source.api = stringField(object, u"api"_s);
-        source.type = guessDialect(source.api);
+        source.type = desktopDialect(source.api);
         source.enabled = switchField(object, u"isActive"_s, true);
         importer.offer(std::move(source));
     }
@@ -184,8 +192,10 @@ QString ImportResult::summary() const
 
 Expected<ImportResult> importSites(const QByteArray &bytes, const QList<Source> &existing)
 {
+    // Comments are blanked in place, so the offset of an error still points
+    // into the file as written.
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(textfile::withoutJsonComments(bytes), &error);
     if (error.error != QJsonParseError::NoError)
         return Failure{u"不是有效的 JSON（第 %1 字节：%2）"_s.arg(error.offset).arg(error.errorString())};
 

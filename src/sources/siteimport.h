@@ -7,15 +7,18 @@
 #include <QList>
 #include <QString>
 
-// Importing the site lists users already have. Four forms are read:
+// Importing the site lists users already have. Four forms are read, with the
+// comments and loose commas of hand-written lists (textfile::withoutJsonComments):
 //  - our own list file {"version": 1, "sources": [...]};
-//  - the desktop tools' array of {"key", "name", "api", "isActive", "group"};
+//  - the desktop tools' array of {"key", "name", "api", "isActive", "group"},
+//    whose sites are XML unless the address holds "json", as those tools read them;
 //  - the TV-box apps' {"sites": [{"key", "name", "type", "api", "searchable"}]},
 //    where type 0 is XML and 1 JSON (other types are not supported) and
 //    "searchable": 0 imports the site switched off;
 //  - the web aggregators' {"api_site": {"<key>": {"api", "name"}}}.
-// Where a form does not say the dialect, an address holding "xml" is taken
-// for XML and any other for JSON.
+// Where the web aggregators do not say the dialect, an address holding "xml"
+// is taken for XML and any other for JSON. Either way, every answer is read in
+// the dialect it comes in.
 namespace sources {
 
 struct ImportResult

@@ -91,6 +91,9 @@ void SourceCheck::ask(QObject *runObject, int index, const std::shared_ptr<const
                     const SearchAnswer answer = kind->parseSearch(body);
                     status.state = answer.isApiAnswer() ? SourceState::Answered : SourceState::NotApiAnswer;
                     status.hits = answer.rows.size();
+                    if (answer.isApiAnswer() && kind->source().type != SourceType::Form
+                        && answer.dialect != kind->source().type)
+                        status.otherDialect = answer.dialect;
                 }
                 const bool last = --m_pending == 0;
                 QPointer<SourceCheck> self(this);

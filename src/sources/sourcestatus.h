@@ -1,6 +1,10 @@
 #pragma once
 
+#include "source.h"
+
 #include <QString>
+
+#include <optional>
 
 // How one source fared in the last search or check, for the status the user
 // can look at.
@@ -19,9 +23,15 @@ struct SourceStatus
     SourceState state = SourceState::Waiting;
     qsizetype hits = 0;
     qint64 milliseconds = 0;
+    // Set when the source answered in the other dialect than it is stored
+    // as: the dialect its answers were read in.
+    std::optional<SourceType> otherDialect;
 
-    // "12 个结果，345 ms", "超时", "拒绝", "不是 API 应答", "等待中".
+    // "12 个结果，345 ms", "超时", "拒绝", "不是 API 应答", "等待中"; an answer in
+    // the other dialect adds its dialectNote() once.
     QString text() const;
+    // "（应答为 XML）" for an answer in the other dialect; empty otherwise.
+    QString dialectNote() const;
 };
 
 } // namespace sources

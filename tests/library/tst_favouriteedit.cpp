@@ -54,6 +54,8 @@ private Q_SLOTS:
     void exportNothingKept();
     void importWithDuplicates();
     void importCreatesFile();
+    void importLineEnds_data();
+    void importLineEnds();
     void importFailures_data();
     void importFailures();
 
@@ -303,10 +305,37 @@ void TestFavouriteEdit::importCreatesFile()
     QCOMPARE(readBytes(file()), "x--y--z--w\r\na--b--c--d\r\n"_ba);
 }
 
+// Files written on other systems end their lines in LF or CR alone; the
+// favourites file stays CR LF.
+void TestFavouriteEdit::importLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("incoming");
+
+    QTest::newRow("CR LF") << "a--b--c--1\r\n西游记--动作--2020--http://x.example/2\r\n"_ba;
+    QTest::newRow("LF") << "a--b--c--1\n西游记--动作--2020--http://x.example/2\n"_ba;
+    QTest::newRow("CR") << "a--b--c--1\r西游记--动作--2020--http://x.example/2\r"_ba;
+    QTest::newRow("mixed, last line open") << "a--b--c--1\n\r\n西游记--动作--2020--http://x.example/2"_ba;
+    QTest::newRow("LF after a byte-order mark") << "\xEF\xBB\xBF"
+                                                   "a--b--c--1\n西游记--动作--2020--http://x.example/2\n"_ba;
+}
+
+void TestFavouriteEdit::importLineEnds()
+{
+    QFETCH(QByteArray, incoming);
+    const QString source = folder() + u"/import.txt"_s;
+    QVERIFY(writeBytes(source, incoming));
+    const Expected<favourites::ImportCount> imported = favourites::importKept(folder(), source);
+    QVERIFY2(imported, qPrintable(imported ? QString() : imported.error().reason));
+    QCOMPARE(imported.value().added, 2);
+    QCOMPARE(readBytes(file()), "a--b--c--1\r\n西游记--动作--2020--http://x.example/2\r\n"_ba);
+}
+
 void TestFavouriteEdit::importFailures_data()
 {
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("reason");
+
+    QTest::newRow("file over 8 MB") << u"too big"_s << u"无法导入收藏夹：文件 import.txt 大于 8 MB"_s;
 
     QTest::newRow("missing source") << u"missing"_s << u"无法导入收藏夹：文件 import.txt 不存在"_s;
     QTest::newRow("read-only favourites") << u"read-only file"_s << u"无法导入收藏夹：文件是只读的"_s;
@@ -323,6 +352,13 @@ void TestFavouriteEdit::importFailures()
     const QString source = folder() + u"/import.txt"_s;
     if (place != u"missing")
         QVERIFY(writeBytes(source, "n--e--w--1\r\nn--e--w--2\r\n"));
+    if (place == u"too big") {
+        // Record lines up to one byte past the limit.
+        QByteArray lines;
+        for (int i = 0; lines.size() <= favourites::kMaxImportBytes; ++i)
+            lines += "n--e--w--" + QByteArray::number(i) + "\r\n";
+        QVERIFY(writeBytes(source, lines));
+    }
     std::unique_ptr<FileSizeLimit> limit;
     if (place == u"read-only file") {
         QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner));

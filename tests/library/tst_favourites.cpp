@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <memory>
 #include <thread>
@@ -25,6 +26,13 @@ using testfiles::writeBytes;
 ResultRow row(const QString &name, const QString &category, const QString &updateTime, const QString &link)
 {
     return ResultRow{name, category, updateTime, link};
+}
+
+// A text as it shows: the invisible joiner that keeps two dashes apart is
+// not seen.
+QString shown(QString text)
+{
+    return text.remove(QChar(0x2060));
 }
 
 } // namespace
@@ -52,6 +60,8 @@ private Q_SLOTS:
     void showsLinesInFileOrder();
     void rowFromRecordLine_data();
     void rowFromRecordLine();
+    void dashesReadBack_data();
+    void dashesReadBack();
     void oddLinesAreShown();
     void hugeFile();
 
@@ -297,6 +307,58 @@ void TestFavourites::rowFromRecordLine()
     QFETCH(QString, line);
     QFETCH(ResultRow, expected);
     QCOMPARE(favourites::rowFromRecordLine(line), expected);
+}
+
+void TestFavourites::dashesReadBack_data()
+{
+    QTest::addColumn<ResultRow>("hit");
+    QTest::addColumn<QString>("stored");
+
+    const QString joiner(QChar(0x2060));
+    QTest::newRow("-- in the link") << row(u"西游记"_s, u"动作片"_s, u"2024-01-01"_s,
+                                           u"http://x.example/vod--123.html"_s)
+                                    << u"西游记--动作片--2024-01-01--http://x.example/vod%2D-123.html"_s;
+    QTest::newRow("--- in the link") << row(u"a"_s, u"b"_s, u"c"_s, u"http://x.example/a---b?c=--"_s)
+                                     << u"a--b--c--http://x.example/a%2D%2D-b?c=%2D-"_s;
+    QTest::newRow("-- in the host") << row(u"a"_s, u"b"_s, u"c"_s, u"http://xn--fiqs8s.example/v"_s)
+                                    << u"a--b--c--http://xn%2D-fiqs8s.example/v"_s;
+    QTest::newRow("link ending in -") << row(u"a"_s, u"b"_s, u"c"_s, u"http://x.example/a-"_s)
+                                      << u"a--b--c--http://x.example/a-"_s;
+    QTest::newRow("-- in the category") << row(u"a"_s, u"动作--片"_s, u"c"_s, u"http://x.example/1"_s)
+                                        << u"a--动作-"_s + joiner + u"-片--c--http://x.example/1"_s;
+    QTest::newRow("category ending in -") << row(u"a"_s, u"动作-"_s, u"c"_s, u"http://x.example/1"_s)
+                                          << u"a--动作-"_s + joiner + u"--c--http://x.example/1"_s;
+    QTest::newRow("time of dashes") << row(u"a"_s, u"b"_s, u"---"_s, u"http://x.example/1"_s)
+                                    << u"a--b--"_s + QString(u"-"_s + joiner).repeated(3) + u"--http://x.example/1"_s;
+    QTest::newRow("name ending in -") << row(u"a-"_s, u"b"_s, u"c"_s, u"http://x.example/1"_s)
+                                      << u"a-"_s + joiner + u"--b--c--http://x.example/1"_s;
+    QTest::newRow("name holding --") << row(u"a--b"_s, u"c"_s, u"d"_s, u"http://x.example/1"_s)
+                                     << u"a--b--c--d--http://x.example/1"_s;
+    QTest::newRow("single dashes stay") << row(u"x-y"_s, u"-动作-片"_s, u"2024-01-01"_s, u"http://x.example/a-b"_s)
+                                        << u"x-y---动作-片--2024-01-01--http://x.example/a-b"_s;
+}
+
+// A kept hit whose columns hold dashes reads back as it was kept: the same
+// texts to the eye, a link to the same address. Kept again from the
+// favourites list, it is recognised as kept.
+void TestFavourites::dashesReadBack()
+{
+    QFETCH(ResultRow, hit);
+    QFETCH(QString, stored);
+
+    QCOMPARE(hit.recordLine(), stored);
+    QCOMPARE(favourites::addRecord(folder(), hit.recordLine()).outcome, favourites::AddOutcome::Added);
+    QCOMPARE(readBytes(file()), stored.toUtf8() + "\r\n");
+    const auto rows = favourites::readFavourites(folder());
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 1);
+    const ResultRow &back = rows->first();
+    QCOMPARE(shown(back.name), hit.name);
+    QCOMPARE(shown(back.category), hit.category);
+    QCOMPARE(shown(back.updateTime), hit.updateTime);
+    QCOMPARE(QUrl(back.link), QUrl(hit.link));
+    QCOMPARE(back.recordLine(), stored);
+    QCOMPARE(favourites::addRecord(folder(), back.recordLine()).outcome, favourites::AddOutcome::Nothing);
 }
 
 // Lines the program did not write show what they hold; none is hidden.

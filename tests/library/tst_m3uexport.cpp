@@ -29,6 +29,7 @@ private Q_SLOTS:
     void playlistText();
     void exportByteForByte();
     void exportReplacesSameName();
+    void exportLongTitle();
     void playlistPath_data();
     void playlistPath();
     void exportFailures_data();
@@ -111,6 +112,15 @@ void TestM3uExport::exportReplacesSameName()
     QCOMPARE(readBytes(listFolder() + u"/T.dpl"_s), "DAUMPLAYLIST\r\n"_ba); // the .dpl stays
 }
 
+// A title of 85 Chinese characters (255 bytes) was refused as too long a name.
+void TestM3uExport::exportLongTitle()
+{
+    const Expected<QString> path = m3u::exportPlaylist(m_dir->path(), QString(85, u'长'), {u"a$http://v.example/1"_s});
+    QVERIFY2(path, qPrintable(path ? QString() : path.error().reason));
+    QCOMPARE(path.value(), listFolder() + u'/' + QString(66, u'长') + u".m3u8"_s);
+    QCOMPARE(readBytes(path.value()), "#EXTM3U\n#EXTINF:-1,a\nhttp://v.example/1\n"_ba);
+}
+
 void TestM3uExport::playlistPath_data()
 {
     QTest::addColumn<QString>("title");
@@ -118,9 +128,12 @@ void TestM3uExport::playlistPath_data()
 
     QTest::newRow("plain") << u"红楼梦"_s << u"红楼梦.m3u8"_s;
     QTest::newRow("cleaned as for .dpl") << u"a\\b/c:d*e?f\"g<h>i|j"_s << u"abcdefghij.m3u8"_s;
-    QTest::newRow("cleaned to nothing") << u"/:*"_s << u".m3u8"_s;
+    QTest::newRow("cleaned to nothing") << u"/:*"_s << u"未命名.m3u8"_s;
+    QTest::newRow("empty title: no hidden file") << QString() << u"未命名.m3u8"_s;
     QTest::newRow("dots stay inside List") << u"../../x"_s << u"....x.m3u8"_s;
-    QTest::newRow("NUL") << (u"a"_s + QChar(u'\0') + u"b"_s) << u"ab.m3u8"_s;
+    QTest::newRow("NUL") << (u"a"_s + QChar(u'\0') + u"b"_s) << u"a b.m3u8"_s;
+    QTest::newRow("line breaks and tabs") << u"第1季\r\n第2季\t完"_s << u"第1季  第2季 完.m3u8"_s;
+    QTest::newRow("85 chinese characters") << QString(85, u'长') << QString(66, u'长') + u".m3u8"_s;
 }
 
 void TestM3uExport::playlistPath()
@@ -139,7 +152,6 @@ void TestM3uExport::exportFailures_data()
     QTest::newRow("folder of that name") << u"folder"_s << u"同名的文件夹已存在"_s;
     QTest::newRow("read-only List") << u"read-only list"_s << u"是只读的"_s;
     QTest::newRow("disk fills up") << u"size limit"_s << QString();
-    QTest::newRow("name too long") << u"long"_s << u"文件名太长"_s;
 }
 
 // A failed export names what failed, leaves an older playlist whole and
@@ -150,7 +162,7 @@ void TestM3uExport::exportFailures()
     QFETCH(QString, cause);
 
     const QByteArray old = "#EXTM3U\n#EXTINF:-1,old\nhttp://v.example/old\n";
-    QString title = u"T"_s;
+    const QString title = u"T"_s;
     const QString existing = listFolder() + u"/T.m3u8"_s;
     QVERIFY(writeBytes(existing, old));
     QString guarded = existing;
@@ -171,8 +183,6 @@ void TestM3uExport::exportFailures()
     } else if (place == u"size limit") {
         limit = std::make_unique<FileSizeLimit>(old.size());
         QVERIFY(limit->isActive());
-    } else if (place == u"long") {
-        title = QString(252, u'n');
     }
 
     QStringList entries;

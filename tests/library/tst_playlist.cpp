@@ -1,7 +1,11 @@
+#include "library/copying.h"
+#include "library/m3uexport.h"
 #include "library/playlist.h"
+#include "sources/api/apidetail.h"
 
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,7 @@ private Q_SLOTS:
     void makeDplEntry_data();
     void makeDplEntry();
     void numbersPastTen();
+    void flaggedEntriesOfAnAnswer();
 
     void exportWritesPlaylist();
     void exportEmptyPlaySource();
@@ -106,6 +111,26 @@ void TestPlaylist::numbersPastTen()
     QCOMPARE(lines.last(), QString());
 }
 
+// A detail answer that writes a flag after each address
+// ("第01集$https://…/index.m3u8$zuidam3u8") gives entries whose address is
+// copied, played and written into playlists without the flag.
+void TestPlaylist::flaggedEntriesOfAnAnswer()
+{
+    const sources::DetailAnswer answer =
+        sources::parseApiDetail(sources::SourceType::Xml, fixtures::bytes(u"sources/xml-detail-flags.xml"_s));
+    QVERIFY(answer.isApiAnswer());
+    const QString first = u"https://v.example/20240101/abc/index.m3u8"_s;
+    const QString second = u"https://v.example/20240101/def/index.m3u8"_s;
+    QCOMPARE(answer.page.source2, (QStringList{u"第01集$"_s + first, u"第02集$"_s + second}));
+    QCOMPARE(answer.page.source1, QStringList{u"第01集$https://v.example/share/abc"_s});
+
+    QCOMPARE(copying::playEntryAddress(answer.page.source2.first()), first);
+    QCOMPARE(MakeDplEntry(1, answer.page.source2.first()),
+             u"1*file*"_s + first + u"\r\n1*title*第01集\r\n1*played*0\r\n"_s);
+    QCOMPARE(m3u::playlistText(answer.page.source2),
+             u"#EXTM3U\n#EXTINF:-1,第01集\n"_s + first + u"\n#EXTINF:-1,第02集\n"_s + second + u'\n');
+}
+
 void TestPlaylist::exportWritesPlaylist()
 {
     const Expected<QString> path = exportPlaylist(folder(), u"T"_s, {u"A$u1"_s, u"B$u2"_s});
@@ -152,14 +177,20 @@ void TestPlaylist::playlistPathStaysInList_data()
 
     QTest::newRow("plain") << u"T"_s << u"T.dpl"_s;
     QTest::newRow("forbidden characters removed") << u"a/b\\c:d*e?f<g>h|i\"j"_s << u"abcdefghij.dpl"_s;
-    QTest::newRow("cleaned to nothing") << u"\\/:*?<>|\""_s << u".dpl"_s;
-    QTest::newRow("empty title") << QString() << u".dpl"_s;
+    QTest::newRow("cleaned to nothing") << u"\\/:*?<>|\""_s << u"未命名.dpl"_s;
+    QTest::newRow("empty title") << QString() << u"未命名.dpl"_s;
+    QTest::newRow("blanks and control characters only") << u" \t\r\n "_s << u"未命名.dpl"_s;
     QTest::newRow("dot dot") << u".."_s << u"...dpl"_s;
     QTest::newRow("climbing out") << u"../../etc/passwd"_s << u"....etcpasswd.dpl"_s;
     QTest::newRow("backslash climbing out") << u"..\\..\\x"_s << u"....x.dpl"_s;
-    QTest::newRow("control characters") << u"a\tb\nc\rd\x1f"_s << u"a\tb\nc\rd\x1f.dpl"_s;
-    QTest::newRow("NUL") << u"a\0b"_s << u"ab.dpl"_s;
-    QTest::newRow("NUL then dot dot") << u"..\0/x"_s << u"..x.dpl"_s;
+    QTest::newRow("control characters") << u"a\tb\nc\rd\x1f\x7f"_s << u"a b c d  .dpl"_s;
+    QTest::newRow("NUL") << u"a\0b"_s << u"a b.dpl"_s;
+    QTest::newRow("NUL then dot dot") << u"..\0/x"_s << u".. x.dpl"_s;
+    QTest::newRow("200 bytes stay") << QString(200, u'n') << QString(200, u'n') + u".dpl"_s;
+    QTest::newRow("252 bytes cut to 200") << QString(252, u'n') << QString(200, u'n') + u".dpl"_s;
+    QTest::newRow("85 chinese characters cut to 66") << QString(85, u'长') << QString(66, u'长') + u".dpl"_s;
+    QTest::newRow("no half character") << QString(199, u'n') + u"😀"_s << QString(199, u'n') + u".dpl"_s;
+    QTest::newRow("a pair that fits") << QString(196, u'n') + u"😀x"_s << QString(196, u'n') + u"😀.dpl"_s;
 }
 
 // Whatever the title holds, the playlist is one file directly inside "List".
@@ -191,8 +222,6 @@ void TestPlaylist::exportFailures_data()
     QTest::newRow("playlist read-only") << u"read-only playlist"_s << u"T"_s << u"文件是只读的"_s;
     QTest::newRow("List nobody can write") << u"proc"_s << u"T"_s << QString();
     QTest::newRow("folder of the playlist's name") << u"folder"_s << u"T"_s << u"同名的文件夹已存在"_s;
-    QTest::newRow("name over 255 bytes") << u"list"_s << QString(252, u'n') << u"文件名太长"_s;
-    QTest::newRow("chinese name over 255 bytes") << u"list"_s << QString(84, u'长') << u"文件名太长"_s;
     QTest::newRow("disk fills up during the write") << u"size limit"_s << u"T"_s << QString();
 }
 

@@ -6,11 +6,13 @@
 #include "search/searchdriver.h"
 #include "sources/api/apirequests.h"
 #include "sources/form/resultparsers.h"
+#include "sources/sourcecheck.h"
 #include "sources/sourcelist.h"
 #include "testserver.h"
 
 #include <QMap>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void pagesStopAtTheCap();
     void supersededApiSearch();
     void nothingEnabled();
+    void answersInTheOtherDialect();
     void manySourcesWaitTheirTurn();
 
 private:
@@ -257,6 +260,58 @@ void TestSourceSearch::nothingEnabled()
     QTRY_COMPARE(recorder.finished, 1);
     QVERIFY(recorder.rowsOf.isEmpty());
     QVERIFY(m_server.requests().isEmpty());
+}
+
+// A source kept as JSON that answers in XML (and one the other way round) is
+// read in the dialect it answers in, on every page; its status says so once.
+// The check reads it the same way.
+void TestSourceSearch::answersInTheOtherDialect()
+{
+    const QList<sources::SampleTitle> xmlTitles = titles(u"乙"_s, 3);
+    const QList<sources::SampleTitle> jsonTitles = titles(u"甲"_s, 2);
+    m_server.setHandler([=](const RecordedRequest &request) {
+        const int page = qMax(1, queryOf(request).queryItemValue(u"pg"_s).toInt());
+        if (request.host == u"xml.example"_s)
+            return TestResponse::html("\n" + sources::sampleSearchAnswer(SourceType::Xml, xmlTitles, {}, page, 2));
+        if (request.host == u"json.example"_s)
+            return TestResponse::html(sources::sampleSearchAnswer(SourceType::Json, jsonTitles, {}, page, 1));
+        return TestResponse::html(sources::sampleSearchAnswer(SourceType::Json, {}, {}, page, 1));
+    });
+    const QList<Source> list{api(u"xml"_s, SourceType::Json, u"xml.example"_s),
+                             api(u"json"_s, SourceType::Xml, u"json.example"_s),
+                             api(u"own"_s, SourceType::Json, u"own.example"_s)};
+    SearchDriver driver;
+    driver.setSources(list);
+    Recorder recorder(&driver);
+    driver.GlobalSearch(u"西游记"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 20'000);
+
+    QCOMPARE(recorder.rowsOf.value(0).size(), 3); // two pages, of two and of one
+    qsizetype xmlRequests = 0;
+    for (const RecordedRequest &request : m_server.requests())
+        xmlRequests += request.host == u"xml.example"_s ? 1 : 0;
+    QCOMPARE(xmlRequests, 2);
+    QCOMPARE(recorder.rowsOf.value(0).first().name, u"乙1"_s);
+    QCOMPARE(recorder.statusOf.value(0).state, SourceState::Answered);
+    QCOMPARE(recorder.statusOf.value(0).otherDialect, std::optional(SourceType::Xml));
+    QVERIFY(recorder.statusOf.value(0).text().endsWith(u" ms（应答为 XML）"_s));
+    QCOMPARE(recorder.statusOf.value(0).text().count(u"XML"_s), 1);
+    QCOMPARE(recorder.rowsOf.value(1).size(), 2);
+    QCOMPARE(recorder.statusOf.value(1).otherDialect, std::optional(SourceType::Json));
+    QCOMPARE(recorder.statusOf.value(2).state, SourceState::Answered);
+    QCOMPARE(recorder.statusOf.value(2).otherDialect, std::nullopt);
+
+    sources::SourceCheck check;
+    QMap<int, sources::SourceStatus> checked;
+    connect(&check, &sources::SourceCheck::checked, &check,
+            [&checked](int source, const sources::SourceStatus &status) { checked.insert(source, status); });
+    QSignalSpy finished(&check, &sources::SourceCheck::finished);
+    check.start(list);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
+    QCOMPARE(checked.value(0).state, SourceState::Answered);
+    QCOMPARE(checked.value(0).otherDialect, std::optional(SourceType::Xml));
+    QCOMPARE(checked.value(1).otherDialect, std::optional(SourceType::Json));
+    QCOMPARE(checked.value(2).otherDialect, std::nullopt);
 }
 
 // A list of many sources keeps at most 64 requests open at once; the rest

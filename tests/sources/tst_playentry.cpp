@@ -13,6 +13,8 @@ private Q_SLOTS:
     void fromLine();
     void cutAtDollar_data();
     void cutAtDollar();
+    void cutSitePiece_data();
+    void cutSitePiece();
 };
 
 void TestPlayEntry::fromLine_data()
@@ -74,6 +76,44 @@ void TestPlayEntry::cutAtDollar()
     if (pieces) {
         QCOMPARE(pieces->first.toString(), before);
         QCOMPARE(pieces->second.toString(), after);
+    }
+}
+
+void TestPlayEntry::cutSitePiece_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("flag");
+
+    QTest::newRow("label and address") << u"第01集$https://v.example/1.m3u8"_s << true << u"第01集"_s
+                                       << u"https://v.example/1.m3u8"_s << QString();
+    QTest::newRow("flag") << u"第01集$https://v.example/index.m3u8$zuidam3u8"_s << true << u"第01集"_s
+                          << u"https://v.example/index.m3u8"_s << u"zuidam3u8"_s;
+    QTest::newRow("empty flag") << u"a$http://x/1$"_s << true << u"a"_s << u"http://x/1"_s << QString();
+    QTest::newRow("third field with a slash")
+        << u"a$http://x/1$b/c"_s << true << u"a"_s << u"http://x/1$b/c"_s << QString();
+    QTest::newRow("third field with a colon")
+        << u"a$http://x/1$c:d"_s << true << u"a"_s << u"http://x/1$c:d"_s << QString();
+    QTest::newRow("fourth field") << u"a$http://x/1$f$g"_s << true << u"a"_s << u"http://x/1"_s << u"f$g"_s;
+    QTest::newRow("no dollar") << u"http://x/1"_s << false << QString() << QString() << QString();
+}
+
+void TestPlayEntry::cutSitePiece()
+{
+    QFETCH(QString, piece);
+    QFETCH(bool, cut);
+    QFETCH(QString, label);
+    QFETCH(QString, address);
+    QFETCH(QString, flag);
+
+    const auto read = PlayEntry::cutSitePiece(piece);
+    QCOMPARE(read.has_value(), cut);
+    if (read) {
+        QCOMPARE(read->label.toString(), label);
+        QCOMPARE(read->address.toString(), address);
+        QCOMPARE(read->flag.toString(), flag);
     }
 }
 

@@ -76,15 +76,24 @@ void TestSiteImport::formats_data()
         << QList<Source>{{u"mirror"_s, u"镜像"_s, SourceType::Form, 2, u"http://mirror.example"_s, false},
                          api(u"demo-json-2"_s, u"另一个"_s, json, u"http://api9.example/api.php/provide/vod/"_s)}
         << 1 << 2 << u"导入 2 个，跳过 1 个重复，2 个不支持"_s;
+    // The desktop tools read their list as XML unless the address says JSON.
     QTest::newRow("desktop array")
         << u"import-desktop.json"_s
-        << QList<Source>{api(u"hd"_s, u"高清站"_s, json, u"https://hd.example/api.php/provide/vod/"_s),
+        << QList<Source>{api(u"hd"_s, u"高清站"_s, xml, u"https://hd.example/api.php/provide/vod/"_s),
                          api(u"hd-2"_s, u"高清站二"_s, xml, u"https://hd2.example/api.php/provide/vod/at/xml/"_s,
                              false),
-                         api(u"nokey.example"_s, u"无 key"_s, json, u"http://nokey.example/inc/api.php"_s)}
-        << 2 << 2 << u"导入 3 个，跳过 2 个重复，2 个不支持"_s;
+                         api(u"nokey.example"_s, u"无 key"_s, xml, u"http://nokey.example/inc/api.php"_s),
+                         api(u"js"_s, u"JSON 站"_s, json, u"https://js.example/api.php/provide/vod/at/JSON/"_s)}
+        << 2 << 2 << u"导入 4 个，跳过 2 个重复，2 个不支持"_s;
     QTest::newRow("tv-box sites")
         << u"import-tvbox.json"_s
+        << QList<Source>{api(u"tv1"_s, u"电视一"_s, json, u"http://tv1.example/api.php/provide/vod/"_s),
+                         api(u"tv0"_s, u"电视零"_s, xml, u"http://tv0.example/api.php/provide/vod/at/xml/"_s, false),
+                         api(u"zy0-2"_s, u"键重复"_s, json, u"http://other.example/api.php"_s)}
+        << 1 << 2 << u"导入 3 个，跳过 1 个重复，2 个不支持"_s;
+    // Hand-written lists hold comments and a comma before "}" or "]".
+    QTest::newRow("tv-box sites with comments")
+        << u"import-tvbox-comments.json"_s
         << QList<Source>{api(u"tv1"_s, u"电视一"_s, json, u"http://tv1.example/api.php/provide/vod/"_s),
                          api(u"tv0"_s, u"电视零"_s, xml, u"http://tv0.example/api.php/provide/vod/at/xml/"_s, false),
                          api(u"zy0-2"_s, u"键重复"_s, json, u"http://other.example/api.php"_s)}
@@ -128,6 +137,8 @@ void TestSiteImport::notAList_data()
     QTest::newRow("other object") << QByteArray(R"({"lives": []})");
     QTest::newRow("sites not a list") << QByteArray(R"({"sites": {"a": 1}})");
     QTest::newRow("a number") << QByteArray("5");
+    QTest::newRow("nothing but comments") << QByteArray("// {\"sites\": []}\n/* [] */");
+    QTest::newRow("comment cuts a string open") << QByteArray(R"({"sites": [{"api": "http:/*"}]} */)");
 }
 
 void TestSiteImport::notAList()

@@ -73,6 +73,31 @@ void TestSourceKind::apiAddresses_data()
                                      << kXmlApi + u"?ac=videolist&ids=42"_s << kXmlApi + u"?ac=list&pg=1"_s;
     QTest::newRow("address with a query") << kOldApi << u"abc"_s << 2 << kOldApi + u"&wd=abc&pg=2"_s
                                           << kOldApi + u"&ac=videolist&ids=42"_s << kOldApi + u"&ac=list&pg=1"_s;
+    const QString relay = u"https://relay.example/?url=https://cj.example/api.php/provide/vod"_s;
+    QTest::newRow("wrapped in a relay") << relay << u"abc"_s << 2 << relay + u"?wd=abc&pg=2"_s
+                                        << relay + u"?ac=videolist&ids=42"_s << relay + u"?ac=list&pg=1"_s;
+    const QString relayAfter = u"https://relay.example/p?token=1&URL=http://cj.example/api.php"_s;
+    QTest::newRow("url= after other parameters")
+        << relayAfter << u"abc"_s << 1 << relayAfter + u"?wd=abc"_s << relayAfter + u"?ac=videolist&ids=42"_s
+        << relayAfter + u"?ac=list&pg=1"_s;
+    const QString relayQuery = u"https://relay.example/?url=https://cj.example/api.php?at=xml"_s;
+    QTest::newRow("wrapped address with a query")
+        << relayQuery << u"abc"_s << 1 << relayQuery + u"&wd=abc"_s << relayQuery + u"&ac=videolist&ids=42"_s
+        << relayQuery + u"&ac=list&pg=1"_s;
+    const QString notLast = u"https://relay.example/?url=https://cj.example/vod&key=1"_s;
+    QTest::newRow("url= not last") << notLast << u"abc"_s << 1 << notLast + u"&wd=abc"_s
+                                   << notLast + u"&ac=videolist&ids=42"_s << notLast + u"&ac=list&pg=1"_s;
+    const QString notAddress = u"https://cj.example/api.php?url=vod"_s;
+    QTest::newRow("url= without an address")
+        << notAddress << u"abc"_s << 1 << notAddress + u"&wd=abc"_s << notAddress + u"&ac=videolist&ids=42"_s
+        << notAddress + u"&ac=list&pg=1"_s;
+    const QString encoded = u"https://relay.example/?url=https%3A%2F%2Fcj.example%2Fvod"_s;
+    QTest::newRow("url= holding an encoded address")
+        << encoded << u"abc"_s << 1 << encoded + u"&wd=abc"_s << encoded + u"&ac=videolist&ids=42"_s
+        << encoded + u"&ac=list&pg=1"_s;
+    const QString pathUrl = u"https://relay.example/go?curl=https://cj.example/vod"_s;
+    QTest::newRow("a parameter ending in url=") << pathUrl << u"abc"_s << 1 << pathUrl + u"&wd=abc"_s
+                                                << pathUrl + u"&ac=videolist&ids=42"_s << pathUrl + u"&ac=list&pg=1"_s;
     QTest::newRow("empty keyword") << kJsonApi << QString() << 0 << kJsonApi + u"?wd="_s
                                    << kJsonApi + u"?ac=videolist&ids=42"_s << kJsonApi + u"?ac=list&pg=1"_s;
 }
@@ -133,11 +158,15 @@ void TestSourceKind::apiKinds()
     const SearchAnswer fromXml = xmlKind->parseSearch(xml);
     QCOMPARE(fromXml.rows, (QList<ResultRow>{{u"a [b]"_s, {}, {}, kXmlApi + u"?ac=videolist&ids=7"_s}}));
 
-    // Each kind reads its own dialect only.
-    QVERIFY(!jsonKind->parseSearch(xml).isApiAnswer());
-    QVERIFY(!xmlKind->parseSearch(json).isApiAnswer());
-    QVERIFY(!jsonKind->parseDetail(xml).isApiAnswer());
+    // Either kind reads an answer in the other dialect too, and says so.
+    const SearchAnswer xmlForJson = jsonKind->parseSearch(xml);
+    QCOMPARE(xmlForJson.rows, (QList<ResultRow>{{u"a [b]"_s, {}, {}, kJsonApi + u"?ac=videolist&ids=7"_s}}));
+    QCOMPARE(xmlForJson.dialect, SourceType::Xml);
+    QCOMPARE(xmlKind->parseSearch(json).dialect, SourceType::Json);
+    QVERIFY(xmlKind->parseSearch(json).isApiAnswer());
+    QCOMPARE(jsonKind->parseDetail(xml).title, u"a"_s);
     QCOMPARE(xmlKind->parseDetail(xml).title, u"a"_s);
+    QVERIFY(!jsonKind->parseSearch("closed").isApiAnswer());
 }
 
 void TestSourceKind::builtInFormKinds_data()

@@ -223,8 +223,9 @@ void SourcesWindow::showState(int row)
     QString state;
     const auto checked = m_checked.constFind(list.at(row).key);
     if (checked != m_checked.cend()) {
-        state = checked->state == sources::SourceState::Answered ? u"可用，%1 ms"_s.arg(checked->milliseconds)
-                                                                 : checked->text();
+        state = checked->state == sources::SourceState::Answered
+                    ? u"可用，%1 ms"_s.arg(checked->milliseconds) + checked->dialectNote()
+                    : checked->text();
     }
     item->setText(state);
 }

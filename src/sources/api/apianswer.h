@@ -27,9 +27,10 @@ enum class AnswerStatus {
 struct SearchAnswer
 {
     AnswerStatus status = AnswerStatus::Answered;
-    QList<ResultRow> rows;  // in answer order
-    int pageCount = 1;      // as the answer says, 0 to INT_MAX; 1 when it says nothing
-    bool truncated = false; // more than kMaxAnswerRows rows were offered
+    QList<ResultRow> rows;                 // in answer order
+    int pageCount = 1;                     // as the answer says, 0 to INT_MAX; 1 when it says nothing
+    bool truncated = false;                // more than kMaxAnswerRows rows were offered
+    SourceType dialect = SourceType::Json; // the dialect it was read in
 
     bool isApiAnswer() const { return status == AnswerStatus::Answered; }
 };
@@ -39,12 +40,22 @@ struct DetailAnswer
     AnswerStatus status = AnswerStatus::Answered;
     QString title; // the hit's name as the answer gives it
     DetailPage page;
+    SourceType dialect = SourceType::Json; // the dialect it was read in
 
     bool isApiAnswer() const { return status == AnswerStatus::Answered; }
 };
 
 // The dialect of an API answer by its first byte that is not blank (a UTF-8
-// byte-order mark is skipped): "{" for JSON, "<" for XML, none otherwise.
+// byte-order mark is skipped): "{" or "[" for JSON, "<" for XML, none
+// otherwise.
 std::optional<SourceType> dialectOfAnswer(const QByteArray &body);
+
+// The answer from that byte on: an XML declaration must stand at the very
+// start, and scripts often print a line break or a byte-order mark first.
+QByteArray answerFromFirstByte(const QByteArray &body);
+
+// The dialect an answer is read in: the one its first byte tells, whatever
+// the source is stored as; the stored one when the first byte tells none.
+SourceType answerDialect(SourceType stored, const QByteArray &body);
 
 } // namespace sources

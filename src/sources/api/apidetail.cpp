@@ -52,21 +52,23 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
 {
     QStringList entries;
     QStringView firstAddress;
+    QStringView firstFlag;
     bool first = true;
     qsizetype at = 0;
     QStringView entry;
     while (nextPiece(group, u"#", at, entry)) {
         entry = entry.trimmed();
-        // A site's own piece: all of the text after the "$" is the address.
-        const auto cut = PlayEntry::cutAtDollar(entry);
-        const QStringView label = cut ? cut->first.trimmed() : QStringView();
-        const QStringView address = cut ? cut->second.trimmed() : entry;
+        const auto cut = PlayEntry::cutSitePiece(entry);
+        const QStringView label = cut ? cut->label.trimmed() : QStringView();
+        const QStringView address = cut ? cut->address.trimmed() : entry;
         if (address.isEmpty())
             continue;
         if (first) {
             firstAddress = address;
             first = false;
         }
+        if (firstFlag.isEmpty() && cut)
+            firstFlag = cut->flag.trimmed();
         entries.append((label.isEmpty() ? u"正片"_s : label.toString()) + u'$' + address);
         if (entries.size() >= kMaxPlayEntries) {
             // Whatever is left of the group is not shown.
@@ -77,6 +79,9 @@ void addPlayGroup(DetailPage &page, QStringView name, QStringView group)
     }
     if (entries.isEmpty())
         return;
+    // A group the answer gives no name is named by its entries' flag.
+    if (name.trimmed().isEmpty())
+        name = firstFlag;
     QStringList &target =
         name.contains(u"m3u8", Qt::CaseInsensitive) || endsInM3u8(firstAddress) ? page.source2 : page.source1;
     const qsizetype room = kMaxPlayEntries - target.size();
@@ -122,42 +127,43 @@ DetailAnswer parseJsonDetail(const QByteArray &body)
 
 DetailAnswer parseXmlDetail(const QByteArray &body)
 {
-    QXmlStreamReader xml(body);
+    QXmlStreamReader xml(answerFromFirstByte(body));
     if (!xml.readNextStartElement() || xml.name() != u"rss")
         return notAnAnswer();
     DetailAnswer answer;
+    answer.dialect = SourceType::Xml;
     bool found = false;
     while (!found && xml.readNextStartElement()) {
         if (xml.name() != u"list") {
-            xml.skipCurrentElement();
+            skipXmlElement(xml);
             continue;
         }
         while (!found && xml.readNextStartElement()) {
             if (xml.name() != u"video") {
-                xml.skipCurrentElement();
+                skipXmlElement(xml);
                 continue;
             }
             found = true;
             while (xml.readNextStartElement()) {
                 const QStringView field = xml.name();
                 if (field == u"name") {
-                    answer.title = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    answer.title = xmlElementText(xml).trimmed();
                 } else if (field == u"pic") {
-                    answer.page.posterUrl = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    answer.page.posterUrl = xmlElementText(xml).trimmed();
                 } else if (field == u"des") {
-                    answer.page.synopsis = htmlToPlainText(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                    answer.page.synopsis = htmlToPlainText(xmlElementText(xml));
                 } else if (field == u"dl") {
                     while (xml.readNextStartElement()) {
                         if (xml.name() != u"dd") {
-                            xml.skipCurrentElement();
+                            skipXmlElement(xml);
                             continue;
                         }
                         const QString flag = xml.attributes().value(u"flag"_s).toString();
-                        const QString group = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        const QString group = xmlElementText(xml);
                         addPlayGroup(answer.page, flag, group);
                     }
                 } else {
-                    xml.skipCurrentElement();
+                    skipXmlElement(xml);
                 }
             }
         }
@@ -167,17 +173,14 @@ DetailAnswer parseXmlDetail(const QByteArray &body)
     return answer;
 }
 
-DetailAnswer parseApiDetail(SourceType dialect, const QByteArray &body)
+DetailAnswer parseApiDetail(SourceType stored, const QByteArray &body)
 {
-    switch (dialect) {
-    case SourceType::Json:
-        return parseJsonDetail(body);
-    case SourceType::Xml:
-        return parseXmlDetail(body);
-    case SourceType::Form:
-        break;
-    }
-    return notAnAnswer();
+    if (stored == SourceType::Form)
+        return notAnAnswer();
+    const SourceType dialect = answerDialect(stored, body);
+    DetailAnswer answer = dialect == SourceType::Xml ? parseXmlDetail(body) : parseJsonDetail(body);
+    answer.dialect = dialect;
+    return answer;
 }
 
 DetailAnswer parseApiDetail(const QByteArray &body)

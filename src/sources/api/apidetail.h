@@ -12,9 +12,12 @@
 // without items gives an empty page.
 //
 // Play strings hold groups separated by "$$$", entries separated by "#", and
-// entries of the form label$address. A group goes to play source 2 (media
-// players) when its name contains "m3u8" or its first entry's address ends in
-// ".m3u8" (before any "?"); every other group goes to play source 1. Entries
+// entries of the form label$address, some with a flag after the address
+// (label$address$flag, read by PlayEntry::cutSitePiece): the flag is never
+// part of the address, and names a group the answer gives no name. A group
+// goes to play source 2 (media players) when its name contains "m3u8" or its
+// first entry's address ends in ".m3u8" (before any "?"); every other group
+// goes to play source 1. Entries
 // are written label$address, in order; an entry without a label gets
 // "正片". Empty groups and entries are skipped, and each play source takes at
 // most kMaxPlayEntries entries.
@@ -26,8 +29,9 @@ DetailAnswer parseJsonDetail(const QByteArray &body);
 // <rss><list><video><name/><pic/><des/><dl><dd flag="..">...</dd></dl></video></list></rss>.
 DetailAnswer parseXmlDetail(const QByteArray &body);
 
-// The parser of the dialect; a form type gives a refused answer.
-DetailAnswer parseApiDetail(SourceType dialect, const QByteArray &body);
+// The parser of the answer's own dialect, as for the search answers; a form
+// type gives a refused answer.
+DetailAnswer parseApiDetail(SourceType stored, const QByteArray &body);
 // For a link whose source is gone: the dialect told by the answer's first
 // byte that is not blank.
 DetailAnswer parseApiDetail(const QByteArray &body);

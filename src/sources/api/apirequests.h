@@ -4,13 +4,16 @@
 
 // The addresses of a collection API: the parameters go after the source's
 // api address, joined with "?", or with "&" when the address already holds a
-// "?". Pure functions.
+// "?". An api that wraps a site in a relay ("https://relay.example/?url=" +
+// the site's api address, the "url=" parameter last) is joined as the
+// wrapped address would be: with "?" unless that holds a "?" itself. Pure
+// functions.
 namespace sources {
 
 // A search asks at most this many pages of one source.
 inline constexpr int kMaxApiPages = 5;
 
-// api + "?" (or "&") + query.
+// api + "?" (or "&") + query, joined as above.
 QString apiAddress(const QString &api, const QString &query);
 
 // "wd=" + the keyword encoded as in the form bodies; "&pg=N" for a page N > 1.

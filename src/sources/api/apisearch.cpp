@@ -146,13 +146,14 @@ SearchAnswer parseJsonSearch(const QByteArray &body, const QString &api)
 SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
 {
     const QString detailPrefix = detailPrefixOf(api);
-    QXmlStreamReader xml(body);
+    QXmlStreamReader xml(answerFromFirstByte(body));
     if (!xml.readNextStartElement() || xml.name() != u"rss")
         return notAnAnswer();
     SearchAnswer answer;
+    answer.dialect = SourceType::Xml;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"list") {
-            xml.skipCurrentElement();
+            skipXmlElement(xml);
             continue;
         }
         const QXmlStreamAttributes attributes = xml.attributes();
@@ -160,7 +161,7 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
             answer.pageCount = countText(attributes.value(u"pagecount"_s));
         while (xml.readNextStartElement()) {
             if (xml.name() != u"video") {
-                xml.skipCurrentElement();
+                skipXmlElement(xml);
                 continue;
             }
             if (answer.rows.size() >= kMaxAnswerRows) {
@@ -177,9 +178,9 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
                                   : field == u"note" ? &remark
                                                      : nullptr;
                 if (target)
-                    *target = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    *target = xmlElementText(xml).trimmed();
                 else
-                    xml.skipCurrentElement();
+                    skipXmlElement(xml);
             }
             appendRow(answer, id.isEmpty() ? QString() : detailPrefix + id, std::move(name), remark,
                       std::move(category), std::move(updateTime));
@@ -190,18 +191,13 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
     return answer;
 }
 
-SearchAnswer parseApiSearch(SourceType dialect, const QByteArray &body, const QString &api)
+SearchAnswer parseApiSearch(SourceType stored, const QByteArray &body, const QString &api)
 {
-    switch (dialect) {
-    case SourceType::Json:
-        return parseJsonSearch(body, api);
-    case SourceType::Xml:
-        return parseXmlSearch(body, api);
-    case SourceType::Form:
-        break;
-    }
-    SearchAnswer answer;
-    answer.status = AnswerStatus::NotApiAnswer;
+    if (stored == SourceType::Form)
+        return notAnAnswer();
+    const SourceType dialect = answerDialect(stored, body);
+    SearchAnswer answer = dialect == SourceType::Xml ? parseXmlSearch(body, api) : parseJsonSearch(body, api);
+    answer.dialect = dialect;
     return answer;
 }
 

@@ -26,7 +26,9 @@ SearchAnswer parseJsonSearch(const QByteArray &body, const QString &api);
 // by the reader, so a document that multiplies entities is refused.
 SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api);
 
-// The parser of the dialect; a form type gives a refused answer.
-SearchAnswer parseApiSearch(SourceType dialect, const QByteArray &body, const QString &api);
+// The parser of the answer's own dialect (answerDialect): a source stored as
+// JSON whose answer comes in XML is read as XML, and the answer says so. A
+// form type gives a refused answer.
+SearchAnswer parseApiSearch(SourceType stored, const QByteArray &body, const QString &api);
 
 } // namespace sources

@@ -1,6 +1,7 @@
 #include "apivalues.h"
 
 #include <QJsonDocument>
+#include <QXmlStreamReader>
 #include <QtGlobal>
 
 #include <climits>
@@ -109,6 +110,56 @@ int countText(QStringView text)
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
     return ok ? clampCount(number) : 0;
+}
+
+namespace {
+
+// Reads to the end of the element whose start `xml` stands on, adding its
+// text to `text` when there is one.
+void readElement(QXmlStreamReader &xml, QString *text)
+{
+    if (!xml.isStartElement())
+        return;
+    int depth = 0; // levels below the element itself
+    for (;;) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (text)
+                *text += xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxXmlFieldDepth) {
+                xml.raiseError(u"elements nested more than %1 levels deep"_s.arg(kMaxXmlFieldDepth));
+                return;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth-- == 0)
+                return;
+            break;
+        default:
+            // Comments and processing instructions hold no text; the reader
+            // stops before the element's end only with an error.
+            if (xml.hasError())
+                return;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QString xmlElementText(QXmlStreamReader &xml)
+{
+    QString text;
+    readElement(xml, &text);
+    return text;
+}
+
+void skipXmlElement(QXmlStreamReader &xml)
+{
+    readElement(xml, nullptr);
 }
 
 } // namespace sources

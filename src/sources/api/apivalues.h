@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QXmlStreamReader;
+
 // Reading the loosely typed values of API answers.
 namespace sources {
 
@@ -26,5 +28,18 @@ QString prefixedTextValue(const QString &prefix, QJsonValueConstRef value);
 // to 0..INT_MAX; 0 for anything else.
 int countValue(const QJsonValue &value);
 int countText(QStringView text);
+
+// An XML field may hold elements at most this many levels deep.
+inline constexpr int kMaxXmlFieldDepth = 64;
+
+// The text of the element whose start `xml` stands on, with the text of
+// every element inside it, in document order; the reader then stands on the
+// element's end. It is what readElementText(IncludeChildElements) gives, read
+// in a loop rather than by recursion: an element nesting deeper than
+// kMaxXmlFieldDepth levels stops the reader with an error, so the answer is
+// none of the API's.
+QString xmlElementText(QXmlStreamReader &xml);
+// Reads past the element as xmlElementText does, keeping nothing.
+void skipXmlElement(QXmlStreamReader &xml);
 
 } // namespace sources

@@ -422,9 +422,9 @@ void TestSourcesWindow::progressPerSource()
     QCOMPARE(text->text(), u"引擎 0/2，结果 0 条"_s);
     QCOMPARE(shownText(text->toolTip()), u"甲：等待中\n乙：等待中"_s);
     progress.markAnswered(2, 10000);
-    progress.setSourceStatus(2, {sources::SourceState::Answered, 10000, 12}, true);
+    progress.setSourceStatus(2, {sources::SourceState::Answered, 10000, 12, {}}, true);
     progress.markAnswered(0, 10000);
-    progress.setSourceStatus(0, {sources::SourceState::TimedOut, 0, 30000}, false);
+    progress.setSourceStatus(0, {sources::SourceState::TimedOut, 0, 30000, {}}, false);
     QCOMPARE(text->text(), u"引擎 2/2，结果 10000 条（已截断）"_s);
     QCOMPARE(shownText(text->toolTip()), u"甲：超时\n乙：10000 个结果，12 ms"_s);
     progress.restart(0, {u"甲"_s});

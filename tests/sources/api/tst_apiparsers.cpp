@@ -78,10 +78,14 @@ class TestApiParsers : public QObject
 private Q_SLOTS:
     void search_data();
     void search();
+    void otherDialect_data();
+    void otherDialect();
     void bigAnswers_data();
     void bigAnswers();
     void billionLaughsIsRefused();
     void externalEntityIsNotFetched();
+    void deepNesting_data();
+    void deepNesting();
     void detail_data();
     void detail();
     void playGroups_data();
@@ -152,9 +156,9 @@ void TestApiParsers::search_data()
     QTest::newRow("json: cut short") << json << fixture(u"json-search.json"_s).first(300) << false << 1
                                      << QList<ResultRow>();
     QTest::newRow("json: an array") << json << QByteArray("[1,2]") << false << 1 << QList<ResultRow>();
+    QTest::newRow("xml: an array") << xml << QByteArray("[1,2]") << false << 1 << QList<ResultRow>();
     QTest::newRow("json: another object")
         << json << QByteArray(R"({"error":"no"})") << false << 1 << QList<ResultRow>();
-    QTest::newRow("json: xml answer") << json << fixture(u"xml-search.xml"_s) << false << 1 << QList<ResultRow>();
 
     QTest::newRow("xml: cdata, entities, items without id")
         << xml << fixture(u"xml-search.xml"_s) << true << 2
@@ -172,7 +176,6 @@ void TestApiParsers::search_data()
     QTest::newRow("xml: closed") << xml << QByteArray("closed") << false << 1 << QList<ResultRow>();
     QTest::newRow("xml: cut short") << xml << fixture(u"xml-search.xml"_s).first(400) << false << 1
                                     << QList<ResultRow>();
-    QTest::newRow("xml: json answer") << xml << fixture(u"json-search.json"_s) << false << 1 << QList<ResultRow>();
 }
 
 void TestApiParsers::search()
@@ -188,6 +191,47 @@ void TestApiParsers::search()
     QCOMPARE(answer.rows, rows);
     QCOMPARE(answer.pageCount, pageCount);
     QVERIFY(!answer.truncated);
+}
+
+// Whatever a source is stored as, an answer is read in the dialect its
+// first byte tells, and says which that was.
+void TestApiParsers::otherDialect_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("readAs");
+
+    const int json = int(SourceType::Json);
+    const int xml = int(SourceType::Xml);
+    QTest::newRow("stored json, answer xml") << json << fixture(u"xml-search.xml"_s) << xml;
+    QTest::newRow("stored xml, answer json") << xml << fixture(u"json-search.json"_s) << json;
+    QTest::newRow("stored json, xml after blanks and a BOM")
+        << json << "\xEF\xBB\xBF\r\n "_ba + fixture(u"xml-search.xml"_s) << xml;
+    QTest::newRow("stored xml, answer xml") << xml << fixture(u"xml-search.xml"_s) << xml;
+}
+
+void TestApiParsers::otherDialect()
+{
+    QFETCH(int, stored);
+    QFETCH(QByteArray, body);
+    QFETCH(int, readAs);
+
+    const SearchAnswer answer = parseApiSearch(SourceType(stored), body, kApi);
+    const SearchAnswer expected =
+        SourceType(readAs) == SourceType::Xml ? parseXmlSearch(body, kApi) : parseJsonSearch(body, kApi);
+    QVERIFY(answer.isApiAnswer());
+    QVERIFY(!answer.rows.isEmpty());
+    QCOMPARE(answer.rows, expected.rows);
+    QCOMPARE(answer.pageCount, expected.pageCount);
+    QCOMPARE(int(answer.dialect), readAs);
+
+    const QByteArray detailBody =
+        fixture(SourceType(readAs) == SourceType::Xml ? u"xml-detail.xml"_s : u"json-detail.json"_s);
+    const DetailAnswer detail = parseApiDetail(SourceType(stored), detailBody);
+    QVERIFY(detail.isApiAnswer());
+    QCOMPARE(detail.page, parseApiDetail(detailBody).page);
+    QVERIFY(!detail.title.isEmpty());
+    QCOMPARE(int(detail.dialect), readAs);
 }
 
 void TestApiParsers::bigAnswers_data()
@@ -232,6 +276,57 @@ void TestApiParsers::externalEntityIsNotFetched()
     const SearchAnswer answer = parseXmlSearch(fixture(u"external-entity.xml"_s), kApi);
     for (const ResultRow &row : answer.rows)
         QVERIFY(!row.name.contains(u"root:"_s));
+}
+
+// `depth` elements <a> nested, "x" inside.
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + 'x' + QByteArray("</a>").repeated(depth);
+}
+
+// An answer whose field `field` holds `depth` levels of elements.
+QByteArray deepAnswer(const QByteArray &field, int depth)
+{
+    return "<rss><list page=\"1\" pagecount=\"1\"><video><id>1</id><name>" + (field == "name" ? nested(depth) : "n"_ba)
+           + "</name><des>" + (field == "des" ? nested(depth) : "d"_ba) + "</des><dl><dd flag=\"m3u8\">"
+           + (field == "dd" ? nested(depth) : "e$http://v.example/1.m3u8"_ba) + "</dd></dl></video></list></rss>";
+}
+
+void TestApiParsers::deepNesting_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("isAnswer");
+
+    // The real input: 700 KB, 100,000 levels, once overflowed the stack.
+    QTest::newRow("100,000 levels in the name") << "name"_ba << 100'000 << false;
+    QTest::newRow("100,000 levels in the synopsis") << "des"_ba << 100'000 << false;
+    QTest::newRow("100,000 levels in a play group") << "dd"_ba << 100'000 << false;
+    QTest::newRow("65 levels in the name") << "name"_ba << 65 << false;
+    QTest::newRow("64 levels in the name") << "name"_ba << 64 << true;
+    QTest::newRow("64 levels in the synopsis") << "des"_ba << 64 << true;
+}
+
+// Text inside nested elements is read as the reader would read it, up to a
+// depth no answer needs; deeper, the answer is none of the API's, also where
+// the field is one the parser passes over (the search reads no synopsis).
+void TestApiParsers::deepNesting()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(int, depth);
+    QFETCH(bool, isAnswer);
+
+    const QByteArray body = deepAnswer(field, depth);
+    const SearchAnswer search = parseApiSearch(SourceType::Xml, body, kApi);
+    QCOMPARE(search.isApiAnswer(), isAnswer);
+    const DetailAnswer detail = parseApiDetail(SourceType::Xml, body);
+    QCOMPARE(detail.isApiAnswer(), isAnswer);
+    if (!isAnswer)
+        return;
+    QCOMPARE(search.rows.size(), 1);
+    QCOMPARE(search.rows.first().name, field == "name" ? u"x"_s : u"n"_s);
+    QCOMPARE(detail.title, field == "name" ? u"x"_s : u"n"_s);
+    QCOMPARE(detail.page.synopsis, field == "des" ? u"x"_s : u"d"_s);
 }
 
 void TestApiParsers::detail_data()
@@ -308,7 +403,29 @@ void TestApiParsers::playGroups_data()
     QTest::newRow("no label") << u"x"_s << u"http://a/1#$http://a/2"_s
                               << QStringList{u"正片$http://a/1"_s, u"正片$http://a/2"_s} << QStringList();
     QTest::newRow("dollar in the address")
-        << u"x"_s << u"1$http://a/$1"_s << QStringList{u"1$http://a/$1"_s} << QStringList();
+        << u"x"_s << u"1$http://a/$1/2"_s << QStringList{u"1$http://a/$1/2"_s} << QStringList();
+    QTest::newRow("a short last field is a flag")
+        << u"x"_s << u"1$http://a/$1"_s << QStringList{u"1$http://a/"_s} << QStringList();
+    // Real answers write a flag after the address.
+    QTest::newRow("flag after the address")
+        << u"zuidam3u8"_s
+        << u"第01集$https://v.example/20240101/index.m3u8$zuidam3u8#第02集$https://v.example/2.m3u8$zuidam3u8"_s
+        << QStringList()
+        << QStringList{u"第01集$https://v.example/20240101/index.m3u8"_s, u"第02集$https://v.example/2.m3u8"_s};
+    QTest::newRow("flag names a group without a name") << QString() << u"第01集$https://v.example/1$zuidam3u8"_s
+                                                       << QStringList() << QStringList{u"第01集$https://v.example/1"_s};
+    QTest::newRow("flag of a web group") << u" "_s << u"HD$https://v.example/share/1$kuyun"_s
+                                         << QStringList{u"HD$https://v.example/share/1"_s} << QStringList();
+    QTest::newRow("a named group keeps its name") << u"kuyun"_s << u"HD$https://v.example/1$ckm3u8"_s
+                                                  << QStringList{u"HD$https://v.example/1"_s} << QStringList();
+    QTest::newRow("third field with a slash is address")
+        << u"x"_s << u"1$http://a/1$b/c"_s << QStringList{u"1$http://a/1$b/c"_s} << QStringList();
+    QTest::newRow("third field with a colon is address")
+        << u"x"_s << u"1$http://a/1$http://b/2"_s << QStringList{u"1$http://a/1$http://b/2"_s} << QStringList();
+    QTest::newRow("empty third field") << u"x"_s << u"1$http://a/1.m3u8$"_s << QStringList()
+                                       << QStringList{u"1$http://a/1.m3u8"_s};
+    QTest::newRow("flag without an address")
+        << u"x"_s << u"1$$flag#2$http://a/2"_s << QStringList{u"2$http://a/2"_s} << QStringList();
     QTest::newRow("empty entries") << u"x"_s << u"##1$http://a/1## #2$#"_s << QStringList{u"1$http://a/1"_s}
                                    << QStringList();
     QTest::newRow("empty group") << u"m3u8"_s << QString() << QStringList() << QStringList();
@@ -385,7 +502,7 @@ void TestApiParsers::dialect_data()
     QTest::newRow("xml") << QByteArray("\n<?xml?>") << int(SourceType::Xml);
     QTest::newRow("closed") << QByteArray("closed") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
-    QTest::newRow("array") << QByteArray("[{}]") << -1;
+    QTest::newRow("array") << QByteArray(" [{}]") << int(SourceType::Json);
 }
 
 void TestApiParsers::dialect()

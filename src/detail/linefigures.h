@@ -13,6 +13,7 @@ struct LineFigures
     int height = 0;      // the best variant's picture height; 0 when the playlist does not say
     int delayMs = 0;     // from the request to the playlist's answer
     double bytesPerSecond = 0;
+    qint64 segmentBytes = 0; // what the speed was measured on
 
     bool failed() const { return probed && !failure.isEmpty(); }
     bool measured() const { return probed && failure.isEmpty(); }

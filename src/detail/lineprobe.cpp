@@ -1,6 +1,7 @@
 #include "lineprobe.h"
 
 #include "hlsplaylist.h"
+#include "net/failurekind.h"
 #include "net/netpolicy.h"
 
 #include <QElapsedTimer>
@@ -16,34 +17,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kTimedOut = u"超时"_s;
+const QString kTimedOut = QString::fromUtf16(net::kTimedOut);
 const QString kNotPlaylist = u"不是播放列表"_s;
 // What a reply may hold unread: a segment is counted, never kept.
 constexpr qint64 kReadBuffer = 256 * 1024;
-
-// Why a reply brought no usable answer, in the words the line list shows.
-QString failureOf(const QNetworkReply &reply)
-{
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300))
-        return u"HTTP "_s + QString::number(status.toInt());
-    switch (reply.error()) {
-    case QNetworkReply::NoError:
-        return {};
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return u"拒绝"_s;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return kTimedOut;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        return u"找不到主机"_s;
-    default:
-        return u"网络错误"_s;
-    }
-}
 
 } // namespace
 
@@ -119,7 +96,7 @@ private:
     {
         if (!m_reply)
             return;
-        const QString failure = failureOf(*m_reply);
+        const QString failure = net::failureKind(*m_reply);
         if (!failure.isEmpty()) {
             fail(failure);
             return;

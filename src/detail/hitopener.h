@@ -47,12 +47,16 @@ public:
     void open(const QString &link);
     void cancel();
 
+    // How the page of `link` is read, as the opener reads it: for reading
+    // pages by other means (the lines of a merged row, the update check).
+    // The parser may run on any thread.
+    using BodyParser = std::function<DetailPage(const QByteArray &body)>;
+    BodyParser parserFor(const QString &link) const;
+
 Q_SIGNALS:
     void opened(const QString &link, const DetailPage &page);
 
 private:
-    using BodyParser = std::function<DetailPage(const QByteArray &body)>;
-    BodyParser parserFor(const QString &link) const;
     void onDownloaded(quint64 opening, const QByteArray &bytes);
     void onParsed(quint64 opening);
 

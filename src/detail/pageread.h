@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detailpage.h"
 #include "net/netpolicy.h"
+#include "sources/detailpage.h"
 #include "text/expected.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "updatecheck.h"
 
+#include "sources/playentry.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -86,8 +88,11 @@ Expected<QList<favstate::SeenSource>> UpdateCheck::seenOf(const DetailPage &page
     for (const QStringList *source : {&page.source1, &page.source2}) {
         favstate::SeenSource one;
         one.count = source->size();
-        if (!source->isEmpty())
-            one.lastLabel = source->constLast().section(u'$', 0, 0);
+        if (!source->isEmpty()) {
+            const std::optional<PlayEntry> last = PlayEntry::fromLine(source->constLast());
+            // An entry without "$" is all label.
+            one.lastLabel = last ? last->label : source->constLast();
+        }
         any = any || one.count > 0;
         seen.append(one);
     }

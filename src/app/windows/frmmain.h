@@ -11,11 +11,15 @@
 
 class AutoSizeLabel;
 class HitOpener;
+class LineFlows;
 class NoticeFlows;
 class PictureBox;
 class PlayFlows;
 class PosterFetch;
+class QComboBox;
 class QFrame;
+class QLabel;
+class QNetworkAccessManager;
 class QLineEdit;
 class PlayList;
 class QPlainTextEdit;
@@ -25,6 +29,7 @@ class ResultModel;
 class SearchProgress;
 class SearchDriver;
 class SourceBook;
+class UpdateFlows;
 
 // The main window: the search page (Frame2) and the detail page (Frame3)
 // laid over each other, exactly one of them shown.
@@ -88,6 +93,10 @@ public:
 
     // The play, copy, M3U, favourites and settings actions of the lists.
     PlayFlows *playFlows() const { return m_play; }
+    // The lines of the opened row (lineBox, probeButton).
+    LineFlows *lineFlows() const { return m_lines; }
+    // The favourites' update check (checkUpdatesButton).
+    UpdateFlows *updateFlows() const { return m_updates; }
 
 public Q_SLOTS:
     // Reads the notice server, one page after the other, without waiting:
@@ -137,6 +146,9 @@ private:
     void chainTabOrder();
     void setupResultList();
     void applyDetailPage(const DetailPage &page);
+    // Shows `hit` on the detail page: its title at once, its page as it comes.
+    void openRow(const ResultRow &hit);
+    void setMerged(bool merged);
 
     ProgramFolder m_folder;
     ResultModel *m_model;
@@ -150,6 +162,9 @@ private:
     AutoSizeLabel *m_hintLabel = nullptr;
     SearchProgress *m_searchProgress = nullptr;
     QPushButton *m_sourcesButton = nullptr;
+    QPushButton *m_mergeButton = nullptr;
+    QPushButton *m_checkUpdatesButton = nullptr;
+    QLabel *m_updateProgress = nullptr;
 
     QFrame *m_detailPage = nullptr;
     PictureBox *m_poster = nullptr;
@@ -161,6 +176,8 @@ private:
     AutoSizeLabel *m_playerSourcesLabel = nullptr;
     PlayList *m_playerSources = nullptr;
     AutoSizeLabel *m_truncatedLabel = nullptr;
+    QComboBox *m_lineBox = nullptr;
+    QPushButton *m_probeButton = nullptr;
     QFrame *m_actionFrame = nullptr;
     QPushButton *m_addFavouriteButton = nullptr;
     QPushButton *m_playlistButton = nullptr;
@@ -172,5 +189,8 @@ private:
     PosterFetch *m_posterFetch = nullptr;
     NoticeFlows *m_notices = nullptr;
     PlayFlows *m_play = nullptr;
+    QNetworkAccessManager *m_manager = nullptr; // the lines' and the update check's
+    LineFlows *m_lines = nullptr;
+    UpdateFlows *m_updates = nullptr;
     QString m_currentRecord;
 };

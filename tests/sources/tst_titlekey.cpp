@@ -1,4 +1,4 @@
-#include "search/titlekey.h"
+#include "sources/titlekey.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 
 #include "detail/lineprobe.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -112,6 +113,8 @@ void LineFlows::refill()
             current = i;
     }
     m_lineBox->setCurrentIndex(int(current));
+    // The open list shows every line whole, figures included.
+    m_lineBox->view()->setMinimumWidth(m_lineBox->view()->sizeHintForColumn(0) + 2 * m_lineBox->view()->frameWidth());
     m_lineBox->setEnabled(!m_lines.isEmpty());
     m_probeButton->setEnabled(!m_lines.isEmpty() && !m_probe->isRunning());
 }
@@ -164,6 +167,7 @@ void LineFlows::onProbed(qsizetype probeLine, const LineFigures &figures)
     const qsizetype line = m_probed.at(probeLine);
     m_lines[line].figures = figures;
     m_lineBox->setItemText(int(line), lines::lineText(m_lines.at(line)));
+    m_lineBox->view()->setMinimumWidth(m_lineBox->view()->sizeHintForColumn(0) + 2 * m_lineBox->view()->frameWidth());
 }
 
 void LineFlows::onProbeFinished()

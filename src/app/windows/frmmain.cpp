@@ -285,7 +285,14 @@ void FrmMain::GlobalSearch(const QString &keyword)
 
 void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
 {
+    // Merged, arriving rows regroup the list: the current row stays current.
+    const QString current = m_model->isMerged() ? m_model->row(m_resultList->currentIndex().row()).link : QString();
     m_model->setEngineRows(engine, rows);
+    if (!current.isEmpty()) {
+        const int row = m_model->indexOfLink(current);
+        if (row >= 0)
+            m_resultList->setCurrentIndex(m_model->index(row, 0));
+    }
     m_searchProgress->setRowCount(m_model->rowCount());
 }
 

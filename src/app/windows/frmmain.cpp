@@ -271,6 +271,8 @@ bool FrmMain::isDetailPageShown() const
 
 void FrmMain::search()
 {
+    // The list as it is now: another running copy may have changed it.
+    m_sourceBook->reload();
     m_model->clear();
     m_play->setFavouritesShown(false);
     m_updates->setFavouritesShown(false);

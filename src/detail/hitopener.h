@@ -51,6 +51,12 @@ public:
     void open(const QString &link);
     void cancel();
 
+    // How the page of `link` is read, as the opener reads it: for reading
+    // pages by other means (the lines of a merged row, the update check).
+    // The parser may run on any thread.
+    using BodyParser = std::function<DetailPage(const QByteArray &body)>;
+    BodyParser parserFor(const QString &link) const;
+
 Q_SIGNALS:
     void opened(const QString &link, const DetailPage &page);
 

@@ -4,13 +4,16 @@
 #include <QMetaType>
 #include <QString>
 
-// One hit of the result list: its four columns, in column order.
+// One hit of the result list: its four columns, in column order, and the
+// year the site gives in a field of its own (0 when none), which is not
+// shown: it tells titles of the same name apart.
 struct ResultRow
 {
     QString name;
     QString category;
     QString updateTime;
     QString link;
+    int year = 0;
 
     // The four columns joined by "--": one line of the favourites file,
     // which reads back as the same columns. The name is written as it is,

@@ -270,7 +270,7 @@ try:
     time.sleep(0.3)
     open_selected_row()
     screenshot(os.path.join(OUT, "e2e-api-detail.png"))
-    copy_first_entry(6120, "https://m3u8.api1.example/1/1/index.m3u8")
+    copy_first_entry(6120, "http://m3u8.api1.example/1/1/index.m3u8")
 
     # The sources window, from the button at the foot of the search page.
     click(*at(7920 + 120 + 900, 3840 + 3360 + 240))

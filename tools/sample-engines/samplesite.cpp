@@ -159,9 +159,8 @@ QList<sources::SampleTitle> apiTitles(int site, const QString &keyword)
         for (int e = 1; e <= t.episodes; ++e) {
             web.entries.append(entryLabel(e, t.episodes)
                                + u"$https://v.api%1.example/share/%2-%3"_s.arg(site).arg(id).arg(e));
-            player.entries.append(
-                entryLabel(e, t.episodes)
-                + u"$%1://m3u8.api%2.example/%3/%4/index.m3u8"_s.arg(streamScheme()).arg(site).arg(id).arg(e));
+            player.entries.append(entryLabel(e, t.episodes)
+                                  + u"$http://m3u8.api%1.example/%2/%3/index.m3u8"_s.arg(site).arg(id).arg(e));
         }
         title.groups = {web, player};
         titles.append(title);
@@ -191,6 +190,41 @@ TestResponse apiAnswer(int site, const QString &path)
     response.headers.append(qMakePair(QByteArray("Content-Type"), site == 0 ? QByteArray("application/json")
                                                                             : QByteArray("text/xml; charset=utf-8")));
     return response;
+}
+
+// The play lines of the sample API sites: a master playlist per entry, a
+// media playlist per variant and segments of 1 MB that come at a pace of
+// their own, so that a line probe has something to tell apart. api0.example
+// is the faster line with the larger picture.
+TestResponse hlsAnswer(int site, const QString &path)
+{
+    static const QRegularExpression master(u"^/\\d+/\\d+/index\\.m3u8$"_s);
+    static const QRegularExpression media(u"^/\\d+/\\d+/(\\d+)p/index\\.m3u8$"_s);
+    static const QRegularExpression segment(u"^/\\d+/\\d+/\\d+p/seg\\d\\.ts$"_s);
+    TestResponse response;
+    response.delayMs = site == 0 ? 90 : 160;
+    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/vnd.apple.mpegurl")));
+    if (master.match(path).hasMatch()) {
+        const QList<int> heights = site == 0 ? QList<int>{480, 1080, 720} : QList<int>{360, 720};
+        response.body = "#EXTM3U\n";
+        for (const int height : heights)
+            response.body += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(height * 2500)
+                             + ",RESOLUTION=" + QByteArray::number(height * 16 / 9) + "x" + QByteArray::number(height)
+                             + "\n" + QByteArray::number(height) + "p/index.m3u8\n";
+        return response;
+    }
+    if (media.match(path).hasMatch()) {
+        response.body = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg0.ts\n#EXTINF:6,\nseg1.ts\n#EXT-X-ENDLIST\n";
+        return response;
+    }
+    if (segment.match(path).hasMatch()) {
+        response.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("video/mp2t"))};
+        response.body = QByteArray(1024 * 1024, '\x47');
+        response.dripMs = 50;
+        response.dripBytes = site == 0 ? 192 * 1024 : 48 * 1024;
+        return response;
+    }
+    return TestResponse::html("<html><body>404</body></html>", 404);
 }
 
 QByteArray resourceBytes(const QString &path)
@@ -233,9 +267,15 @@ TestResponse sampleSiteAnswer(const RecordedRequest &request)
                 u"<html><head><title>1.0.0118---http://notice.example/download/morlavi.zip</title>"
                 "</head><body><a><p>当前已是最新版本。</p></a></body></html>"_s.toUtf8());
     }
-    static const QRegularExpression streamHost(u"^m3u8\\.(zy[0-3]|api[01])\\.example$"_s);
+    // The engines' streams play the demo clip; the API sites' lines are
+    // there to be measured by the line probe.
+    static const QRegularExpression streamHost(u"^m3u8\\.zy[0-3]\\.example$"_s);
     if (streamHost.match(request.host).hasMatch())
         return clipAnswer(path);
+    static const QRegularExpression hlsHost(u"^m3u8\\.api([01])\\.example$"_s);
+    const QRegularExpressionMatch hls = hlsHost.match(request.host);
+    if (hls.hasMatch())
+        return hlsAnswer(hls.captured(1).toInt(), path);
     static const QRegularExpression apiHost(u"^api([01])\\.example$"_s);
     const QRegularExpressionMatch api = apiHost.match(request.host);
     if (api.hasMatch() && !path.startsWith(u"/poster/"_s))

@@ -306,15 +306,19 @@ void PlayFlows::removeFavourites()
         return;
     QTableView *view = m_parts.results;
     const auto *proxy = qobject_cast<const QAbstractProxyModel *>(view->model());
-    QList<int> lines;
-    for (const QModelIndex &index : view->selectionModel()->selectedRows())
-        lines.append(proxy ? proxy->mapToSource(index).row() : index.row());
-    std::sort(lines.begin(), lines.end());
+    // A row stands for its hits (a merged row for several), each at its line
+    // of the file, whatever order the list shows them in.
+    const ResultModel *model = m_parts.model;
     QList<favourites::KeptHit> hits;
-    for (const int line : std::as_const(lines)) {
-        if (line >= 0 && line < m_parts.model->rowCount())
-            hits.append({line, m_parts.model->row(line)});
+    for (const QModelIndex &index : view->selectionModel()->selectedRows()) {
+        const int row = proxy ? proxy->mapToSource(index).row() : index.row();
+        const QList<qsizetype> places = model->hitPlaces(row);
+        const QList<ResultRow> rows = model->hits(row);
+        for (qsizetype i = 0; i < places.size() && i < rows.size(); ++i)
+            hits.append({places.at(i), rows.at(i)});
     }
+    std::sort(hits.begin(), hits.end(),
+              [](const favourites::KeptHit &a, const favourites::KeptHit &b) { return a.line < b.line; });
     const QPointer<PlayFlows> alive(this);
     const bool changed = libraryflows::removeFavourites(m_parts.window, m_parts.programFolder, hits);
     if (changed && alive && m_favouritesShown)

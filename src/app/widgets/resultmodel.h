@@ -3,8 +3,11 @@
 #include "sources/resultrow.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -14,6 +17,12 @@
 // stand in the order of their sources in the list, whatever order they
 // arrive in. Sorting by a column shows the rows in that column's order
 // (stable); clear() and setRows() bring back list order.
+//
+// Merged (setMerged), hits of the same title (titles::titleKey, and the same
+// year where both give one) show as one row in the place of their first hit:
+// its name followed by "（<n> 个源）", its category, time and link. A title
+// only one hit has keeps its plain row. row() gives a merged row's first hit
+// as listed; hits() all of them.
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -58,10 +67,33 @@ public:
     // Shows exactly `rows`, as one group (the favourites).
     void setRows(const QList<ResultRow> &rows);
 
-    // The row at `index`; an empty row when there is none.
+    // The row at `index`; an empty row when there is none. For a merged row,
+    // its first hit as listed.
     ResultRow row(int index) const;
     // Every row, as shown.
     QList<ResultRow> rows() const;
+
+    // Shows hits of the same title as one row, or every hit on its own row
+    // again; the list regroups at once and keeps doing so as rows arrive.
+    void setMerged(bool merged);
+    bool isMerged() const { return m_merged; }
+    // The hits the row at `index` stands for, in list order: one for a plain
+    // row, each of the group for a merged one.
+    QList<ResultRow> hits(int index) const;
+    // Their places in list order (the order they were given in).
+    QList<qsizetype> hitPlaces(int index) const;
+    // The row shown at `index` whose first hit has `link`; -1 when none.
+    int indexOfLink(const QString &link) const;
+
+    // How a hit's row is marked: bold, and a tooltip (plain text). A merged
+    // row is bold when one of its hits is, and shows their tooltips.
+    struct Mark
+    {
+        bool bold = false;
+        QString toolTip;
+    };
+    void setMark(const QString &link, const Mark &mark);
+    void clearMarks();
 
 private:
     // The rows of one group, packed: a long list holds tens of thousands of
@@ -73,26 +105,48 @@ private:
     {
         QByteArray bytes;
         QList<quint32> starts;
+        QList<quint16> years;    // per row; empty when no row gives one
+        QStringList keys;        // per row while merged: its title key
+        QList<quint16> keyYears; // and the year it is grouped by (its own, else one in its name)
         bool wide = false;
 
         qsizetype size() const { return starts.isEmpty() ? 0 : (starts.size() - 1) / ColumnCount; }
         QString text(qsizetype row, int column) const;
         ResultRow row(qsizetype row) const;
+        int year(qsizetype row) const { return years.isEmpty() ? 0 : years.at(row); }
     };
     static Group pack(const QList<ResultRow> &rows);
+    static void computeKeys(Group &group);
 
     qsizetype groupStart(int key) const;
     // The group holding the row at `place` in list order, and its row there.
     std::pair<const Group *, qsizetype> locate(qsizetype place) const;
     QString text(qsizetype index, int column) const;
+    QString unitText(qsizetype unit, int column) const;
+    Mark markOf(qsizetype index) const;
     void applySort();
-    qsizetype listIndex(qsizetype index) const { return m_order.isEmpty() ? index : m_order.at(index); }
+    void regroup();
+    qsizetype shownCount() const { return m_merged ? qMax<qsizetype>(0, m_mergedStarts.size() - 1) : m_rowCount; }
+    // The unit shown at `index`: a place in list order, or a merged row.
+    qsizetype unitAt(qsizetype index) const { return m_order.isEmpty() ? index : m_order.at(index); }
+    // The place in list order of the unit's first hit.
+    qsizetype firstPlace(qsizetype unit) const { return m_merged ? m_mergedPlaces.at(m_mergedStarts.at(unit)) : unit; }
+    qsizetype hitCount(qsizetype unit) const
+    {
+        return m_merged ? m_mergedStarts.at(unit + 1) - m_mergedStarts.at(unit) : 1;
+    }
 
     QMap<int, Group> m_groups; // group key -> its rows, in list order
     qsizetype m_rowCount = 0;
-    // Sorted, the rows show in this order (places in list order); empty
-    // otherwise.
+    // Sorted, the rows show in this order (units: places in list order, or
+    // merged rows); empty otherwise.
     QList<int> m_order;
+    // Merged: the places of the merged rows' hits, one row after the other,
+    // and where each row's begin (with the end).
+    bool m_merged = false;
+    QList<int> m_mergedPlaces;
+    QList<int> m_mergedStarts;
+    QHash<QString, Mark> m_marks; // by link
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -6,9 +6,12 @@
 #include "app/desktop/skinkit.h"
 #include "app/flows/copyflows.h"
 #include "app/flows/libraryflows.h"
+#include "app/flows/lineflows.h"
 #include "app/flows/noticeflows.h"
 #include "app/flows/playflows.h"
+#include "app/flows/searchsettings.h"
 #include "app/flows/sourcebook.h"
+#include "app/flows/updateflows.h"
 #include "app/widgets/autosizelabel.h"
 #include "app/widgets/enterkey.h"
 #include "app/widgets/picturebox.h"
@@ -25,15 +28,20 @@
 #include "detail/hitopener.h"
 #include "detail/posterfetch.h"
 #include "library/copying.h"
+#include "library/favouriteupdates.h"
+#include "net/netpolicy.h"
 #include "net/notice.h"
+#include "player/appsettings.h"
 #include "player/playmode.h"
 #include "search/searchdriver.h"
 #include "sources/form/engines.h"
+#include "sources/sourcekind.h"
 #include "version.h"
 
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -98,11 +106,30 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
     connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
     connect(m_search, &SearchDriver::engineAnswered, this, &FrmMain::onEngineAnswered);
     connect(m_search, &SearchDriver::searchFinished, this, &FrmMain::onSearchFinished);
-    connect(m_opener, &HitOpener::opened, this,
-            [this](const QString &, const DetailPage &page) { applyDetailPage(page); });
+    connect(m_opener, &HitOpener::opened, this, [this](const QString &link, const DetailPage &page) {
+        applyDetailPage(page);
+        m_lines->setShownPage(link, page);
+        m_updates->opened(link, page);
+    });
     connect(m_posterFetch, &PosterFetch::fetched, this,
             [this](const QString &, const QByteArray &bytes) { m_poster->showPictureBytes(bytes); });
     connect(m_notices, &NoticeFlows::finished, this, &FrmMain::noticeCheckFinished);
+
+    m_manager = net::makeManager(this);
+    m_lines = new LineFlows(m_lineBox, m_probeButton, m_manager, this);
+    connect(m_lines, &LineFlows::openHit, this, [this](qsizetype, const ResultRow &hit) { openRow(hit); });
+    connect(m_lines, &LineFlows::showPlaySource, this, [this](int source) {
+        PlayList *list = source == 0 ? m_webSources : m_playerSources;
+        list->setFocus();
+    });
+    auto *updates = new FavouriteUpdates(
+        programFolder, m_manager, [this](const QString &link) { return m_opener->parserFor(link); }, this);
+    m_updates = new UpdateFlows(updates, m_model, m_checkUpdatesButton, m_updateProgress, m_historyButton, this);
+    m_updates->load();
+    const bool merged = searchsettings::readMerge(AppSettings::filePath(programFolder));
+    m_mergeButton->setChecked(merged);
+    m_model->setMerged(merged);
+    connect(m_mergeButton, &QPushButton::toggled, this, &FrmMain::setMerged);
 }
 
 FrmMain::~FrmMain()
@@ -133,6 +160,13 @@ void FrmMain::buildSearchPage()
     m_historyButton = look::button("historyButton", u"播放记录"_s, m_searchPage);
     // Outside the page's Tab cycle, which stays as it was.
     m_historyButton->setFocusPolicy(Qt::ClickFocus);
+    m_updateProgress = new QLabel(m_searchPage);
+    m_updateProgress->setObjectName(u"updateCheckProgress"_s);
+    m_updateProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_checkUpdatesButton = look::button("checkUpdatesButton", u"检查更新"_s, m_searchPage);
+    m_mergeButton = look::button("mergeButton", u"合并同名"_s, m_searchPage);
+    m_mergeButton->setCheckable(true);
+
     m_sourcesButton = look::button("sourcesButton", u"资源站"_s, m_searchPage);
     m_searchProgress->sharePlaceWith(m_sourcesButton);
     // Outside the page's Tab cycle, which stays as it was.
@@ -183,6 +217,10 @@ void FrmMain::buildDetailPage()
     m_addFavouriteButton = look::button("Command1_0", u"加入收藏夹"_s, m_actionFrame);
     m_playlistButton = look::button("Command1_1", u"播放列表生成"_s, m_actionFrame);
     m_backButton = look::button("Command4", u"返回(&B)"_s, m_actionFrame);
+    m_probeButton = look::button("probeButton", u"测速"_s, m_actionFrame);
+    m_lineBox = new QComboBox(m_detailPage);
+    m_lineBox->setObjectName(u"lineBox"_s);
+    m_lineBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     connect(m_addFavouriteButton, &QPushButton::clicked, this, &FrmMain::addToFavourites);
     connect(m_playlistButton, &QPushButton::clicked, this, &FrmMain::writePlaylist);
@@ -198,7 +236,8 @@ void FrmMain::chainTabOrder()
     // The design's order, then the controls added since.
     QWidget *const order[] = {m_searchButton, m_keywordBox,         m_resultList,     m_favouritesButton,
                               m_aboutButton,  m_synopsisBox,        m_webSources,     m_playerSources,
-                              m_backButton,   m_addFavouriteButton, m_playlistButton, m_sourcesButton};
+                              m_backButton,   m_addFavouriteButton, m_playlistButton, m_sourcesButton,
+                              m_mergeButton,  m_checkUpdatesButton, m_lineBox,        m_probeButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -250,6 +289,7 @@ void FrmMain::search()
     m_sourceBook->reload();
     m_model->clear();
     m_play->setFavouritesShown(false);
+    m_updates->setFavouritesShown(false);
     m_searchProgress->begin(m_model->rowCount(), m_search->sources());
     GlobalSearch(m_keywordBox->text());
 }
@@ -261,7 +301,14 @@ void FrmMain::GlobalSearch(const QString &keyword)
 
 void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
 {
+    // Merged, arriving rows regroup the list: the current row stays current.
+    const QString current = m_model->isMerged() ? m_model->row(m_resultList->currentIndex().row()).link : QString();
     m_model->setEngineRows(engine, rows);
+    if (!current.isEmpty()) {
+        const int row = m_model->indexOfLink(current);
+        if (row >= 0)
+            m_resultList->setCurrentIndex(m_model->index(row, 0));
+    }
     m_searchProgress->setRowCount(m_model->rowCount());
 }
 
@@ -293,11 +340,39 @@ void FrmMain::openHit(int row)
     m_posterFetch->cancel();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const ResultRow hit = m_model->row(row);
+    // A merged row opens its first hit; the lines name them all.
+    const QList<ResultRow> hits = m_model->hits(row);
+    QList<LineFlows::Hit> lineHits;
+    for (const ResultRow &hit : hits) {
+        const qsizetype source = sources::sourceOfLink(m_sourceBook->sources(), hit.link);
+        lineHits.append(
+            {hit, source >= 0 ? m_sourceBook->sources().at(source).name : hit.link, m_opener->parserFor(hit.link)});
+    }
+    m_lines->setHits(lineHits);
+    openRow(m_model->row(row));
+}
+
+void FrmMain::openRow(const ResultRow &hit)
+{
+    m_opener->cancel();
+    m_posterFetch->cancel();
     m_titleLabel->setText(hit.name);
     m_currentRecord = hit.recordLine();
     if (!hit.link.isEmpty())
         m_opener->open(hit.link);
+}
+
+void FrmMain::setMerged(bool merged)
+{
+    // The row shown as current stays current.
+    const QString current = m_model->row(m_resultList->currentIndex().row()).link;
+    m_model->setMerged(merged);
+    const int row = current.isEmpty() ? -1 : m_model->indexOfLink(current);
+    if (row >= 0)
+        m_resultList->setCurrentIndex(m_model->index(row, 0));
+    const Expected<void> saved = searchsettings::saveMerge(AppSettings::filePath(m_folder.path()), merged);
+    if (!saved)
+        MsgBox::show(this, u"无法保存设置。\r\n"_s + saved.error().reason, u"系统提示"_s, MsgBox::Icon::Warning);
 }
 
 void FrmMain::applyDetailPage(const DetailPage &page)
@@ -338,6 +413,7 @@ void FrmMain::showFavourites()
     onSearchFinished();
     m_model->setRows(*rows);
     m_play->setFavouritesShown(true);
+    m_updates->setFavouritesShown(true);
 }
 
 void FrmMain::writePlaylist()

@@ -12,11 +12,15 @@
 
 class AutoSizeLabel;
 class HitOpener;
+class LineFlows;
 class NoticeFlows;
 class PictureBox;
 class PlayFlows;
 class PosterFetch;
+class QComboBox;
 class QFrame;
+class QLabel;
+class QNetworkAccessManager;
 class QLineEdit;
 class PlayList;
 class QPlainTextEdit;
@@ -27,6 +31,7 @@ class SearchProgress;
 class SearchDriver;
 class SettingsWindow;
 class SourceBook;
+class UpdateFlows;
 
 // The main window: the search page (Frame2) and the detail page (Frame3)
 // laid over each other, exactly one of them shown.
@@ -93,6 +98,10 @@ public:
     // Opens the settings window (or brings the open one forward) without
     // waiting for it to close.
     SettingsWindow *openSettings();
+    // The lines of the opened row (lineBox, probeButton).
+    LineFlows *lineFlows() const { return m_lines; }
+    // The favourites' update check (checkUpdatesButton).
+    UpdateFlows *updateFlows() const { return m_updates; }
 
 public Q_SLOTS:
     // Reads the notice server, one page after the other, without waiting:
@@ -142,6 +151,9 @@ private:
     void chainTabOrder();
     void setupResultList();
     void applyDetailPage(const DetailPage &page);
+    // Shows `hit` on the detail page: its title at once, its page as it comes.
+    void openRow(const ResultRow &hit);
+    void setMerged(bool merged);
 
     ProgramFolder m_folder;
     ResultModel *m_model;
@@ -156,6 +168,9 @@ private:
     SearchProgress *m_searchProgress = nullptr;
     QPushButton *m_sourcesButton = nullptr;
     QPushButton *m_historyButton = nullptr;
+    QPushButton *m_mergeButton = nullptr;
+    QPushButton *m_checkUpdatesButton = nullptr;
+    QLabel *m_updateProgress = nullptr;
 
     QFrame *m_detailPage = nullptr;
     PictureBox *m_poster = nullptr;
@@ -167,6 +182,8 @@ private:
     AutoSizeLabel *m_playerSourcesLabel = nullptr;
     PlayList *m_playerSources = nullptr;
     AutoSizeLabel *m_truncatedLabel = nullptr;
+    QComboBox *m_lineBox = nullptr;
+    QPushButton *m_probeButton = nullptr;
     QFrame *m_actionFrame = nullptr;
     QPushButton *m_addFavouriteButton = nullptr;
     QPushButton *m_playlistButton = nullptr;
@@ -179,5 +196,8 @@ private:
     NoticeFlows *m_notices = nullptr;
     PlayFlows *m_play = nullptr;
     QPointer<SettingsWindow> m_settings;
+    QNetworkAccessManager *m_manager = nullptr; // the lines' and the update check's
+    LineFlows *m_lines = nullptr;
+    UpdateFlows *m_updates = nullptr;
     QString m_currentRecord;
 };

@@ -12,19 +12,26 @@ constexpr Placement kLayout[] = {
     {"Command5", {9000, 180, 975, 375}},
     {"ListView1", {120, 660, 9855, 6915}},
     {"Label5", {120, 7680, 2970, 180}},
-    {"searchProgress", {6360, 7635, 3615, 270}},
-    // At the right of the foot row, where searchProgress stands while a
-    // search runs (the button is hidden then); clear of Label5 however long
-    // its caption grows.
-    {"sourcesButton", {8760, 7620, 1215, 300}},
-    // Left of the search's progress, which takes 6360 onwards.
-    {"historyButton", {5040, 7620, 1215, 300}},
+    {"searchProgress", {5040, 7635, 3615, 270}},
+    // Where searchProgress stands while a search runs (the button is hidden
+    // then); clear of Label5 however long its caption grows.
+    {"sourcesButton", {7440, 7620, 1215, 300}},
+    // At the right of the foot row, clear of searchProgress.
+    {"mergeButton", {8760, 7620, 1215, 300}},
+    // Shown while the favourites are listed, when no search runs; the
+    // progress keeps clear of Label5 by itself.
+    {"checkUpdatesButton", {6120, 7620, 1215, 300}},
+    {"updateCheckProgress", {4440, 7650, 1575, 240}},
+    // Between Label5 and the progress of a search or an update check.
+    {"historyButton", {3240, 7620, 1095, 300}},
     // Detail page
     {"Frame3", {0, 0, 10095, 7935}},
     {"Image1", {240, 240, 2655, 3255}},
     {"Label3", {3120, 240, 420, 210}},
     {"Text2", {3120, 600, 6735, 2895}},
     {"Label4_0", {240, 3720, 4095, 210}},
+    // Above List1, beside its caption.
+    {"lineBox", {4440, 3600, 3375, 330}},
     {"List1", {240, 3960, 7575, 1650}},
     {"Text3", {3960, 4560, 2655, 375}},
     {"Label4_1", {240, 5880, 3885, 210}},
@@ -34,6 +41,7 @@ constexpr Placement kLayout[] = {
     {"Frame4", {7920, 3840, 2055, 3975}},
     {"Command1_0", {120, 240, 1815, 495}},
     {"Command1_1", {120, 840, 1815, 495}},
+    {"probeButton", {120, 1440, 1815, 495}},
     {"Command4", {120, 3360, 1815, 495}},
 };
 

@@ -2,6 +2,7 @@
 
 #include "apirequests.h"
 #include "apivalues.h"
+#include "sources/titlekey.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,11 +33,12 @@ QString detailPrefixOf(const QString &api)
 
 // Appends a row for an item, unless it has no detail link (no id).
 void appendRow(SearchAnswer &answer, QString &&link, QString &&name, const QString &remark, QString &&category,
-               QString &&updateTime)
+               QString &&updateTime, int year)
 {
     if (link.isEmpty())
         return;
     ResultRow row;
+    row.year = year;
     row.name = remark.isEmpty() ? std::move(name) : name + u" ["_s + remark + u']';
     row.category = std::move(category);
     row.updateTime = std::move(updateTime);
@@ -46,6 +48,7 @@ void appendRow(SearchAnswer &answer, QString &&link, QString &&name, const QStri
 
 // The fields a search row is made of, as an item of a JSON answer names them.
 enum SearchField { Id, Name, Remark, Category, UpdateTime, FieldCount };
+constexpr QLatin1StringView kYearKey = "vod_year"_L1;
 constexpr std::array<QLatin1StringView, FieldCount> kSearchFieldKeys = {"vod_id"_L1, "vod_name"_L1, "vod_remarks"_L1,
                                                                         "type_name"_L1, "vod_time"_L1};
 
@@ -136,9 +139,13 @@ SearchAnswer parseJsonSearch(const QByteArray &body, const QString &api)
             answer.truncated = true;
             break;
         }
-        auto texts = reader.read(value.toObject());
+        const QJsonObject item = value.toObject();
+        auto texts = reader.read(item);
+        // Few sites give the year in a search answer: looked up by itself,
+        // so that items without it keep the reader's quick path.
+        const auto year = item.constFind(kYearKey);
         appendRow(answer, std::move(texts[Id]), std::move(texts[Name]), texts[Remark], std::move(texts[Category]),
-                  std::move(texts[UpdateTime]));
+                  std::move(texts[UpdateTime]), year == item.constEnd() ? 0 : titles::yearOfText(textValue(*year)));
     }
     return answer;
 }
@@ -168,7 +175,7 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
                 answer.truncated = true;
                 return answer;
             }
-            QString id, name, category, updateTime, remark;
+            QString id, name, category, updateTime, remark, year;
             while (xml.readNextStartElement()) {
                 const QStringView field = xml.name();
                 QString *target = field == u"id"     ? &id
@@ -176,6 +183,7 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
                                   : field == u"type" ? &category
                                   : field == u"last" ? &updateTime
                                   : field == u"note" ? &remark
+                                  : field == u"year" ? &year
                                                      : nullptr;
                 if (target)
                     *target = xmlElementText(xml).trimmed();
@@ -183,7 +191,7 @@ SearchAnswer parseXmlSearch(const QByteArray &body, const QString &api)
                     skipXmlElement(xml);
             }
             appendRow(answer, id.isEmpty() ? QString() : detailPrefix + id, std::move(name), remark,
-                      std::move(category), std::move(updateTime));
+                      std::move(category), std::move(updateTime), titles::yearOfText(year));
         }
     }
     if (xml.hasError())

@@ -15,12 +15,13 @@
 namespace sources {
 
 // {"code": 1, "page": 1, "pagecount": 3, "list": [{"vod_id": ..., "vod_name": ...,
-// "type_name": ..., "vod_time": ..., "vod_remarks": ...}]}. Numbers may come
+// "type_name": ..., "vod_time": ..., "vod_remarks": ..., "vod_year": ...}]}; the
+// year, which few sites give here, goes to the row's year (titles::yearOfText). Numbers may come
 // as strings and ids as numbers; a missing or null list is an answer without
 // hits; fields of other types read as empty.
 SearchAnswer parseJsonSearch(const QByteArray &body, const QString &api);
 
-// <rss><list page=".." pagecount=".."><video><id/><name/><type/><last/><note/>
+// <rss><list page=".." pagecount=".."><video><id/><name/><type/><last/><note/><year/>
 // </video>...</list></rss>; text may be CDATA. <dt> (the play groups) is not
 // read. External entities are never fetched, and entity expansion is capped
 // by the reader, so a document that multiplies entities is refused.

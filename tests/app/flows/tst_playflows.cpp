@@ -80,6 +80,7 @@ private Q_SLOTS:
     void exportM3uFailureIsReported();
     void removeFavourite_data();
     void removeFavourite();
+    void removeMergedOrSortedFavourite();
     void exportAndImportFavourites();
     void keysReachActions();
     void settingsWindow();
@@ -511,6 +512,37 @@ void TestPlayFlows::removeFavourite()
         QCOMPARE(fileBytes(u"histoy.dat"_s), first + legacy + last);
         QCOMPARE(m_window->resultModel()->rowCount(), 3);
     }
+}
+
+// A row stands for its hits: a merged row removes each of them, a row of a
+// sorted list the hit it shows, wherever that stands in the file.
+void TestPlayFlows::removeMergedOrSortedFavourite()
+{
+    const QByteArray first = "西游记--[国产剧]--2020-01-01--http://zy0.example/v/1.html\r\n";
+    const QByteArray middle = "红楼梦--[国产剧]--2020-01-02--http://zy0.example/v/2.html\r\n";
+    const QByteArray last = "西游记 [HD]--[国产剧]--2020-01-03--http://zy1.example/v/3.html\r\n";
+    writeFile(u"histoy.dat"_s, first + middle + last);
+
+    m_window->resultModel()->setMerged(true);
+    showFavourites({0});
+    QCOMPARE(m_window->resultModel()->rowCount(), 2);
+    m_boxes->shown.clear();
+    action("actionRemoveFavourite")->trigger();
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QCOMPARE(fileBytes(u"histoy.dat"_s), middle);
+
+    m_window->resultModel()->setMerged(false);
+    writeFile(u"histoy.dat"_s, first + middle + last);
+    showFavourites({});
+    m_window->resultModel()->sort(ResultModel::NameColumn, Qt::DescendingOrder);
+    // 西游记 [HD], 西游记, 红楼梦: the first row shown is the file's last line.
+    QCOMPARE(m_window->resultModel()->row(0).name, u"西游记 [HD]"_s);
+    m_window->listView1()->selectionModel()->select(m_window->resultModel()->index(0, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_boxes->shown.clear();
+    action("actionRemoveFavourite")->trigger();
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QCOMPARE(fileBytes(u"histoy.dat"_s), first + middle);
 }
 
 void TestPlayFlows::exportAndImportFavourites()

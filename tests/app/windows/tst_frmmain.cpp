@@ -308,9 +308,9 @@ void TestFrmMain::tabOrder()
         }
         return seen;
     };
-    // The sources button, added beside the design's controls, comes last.
-    QCOMPARE(walk(6), (QStringList{u"Text1"_s, u"ListView1"_s, u"Command3"_s, u"Command5"_s, u"sourcesButton"_s,
-                                   u"Command2"_s}));
+    // The buttons added beside the design's controls come last.
+    QCOMPARE(walk(7), (QStringList{u"Text1"_s, u"ListView1"_s, u"Command3"_s, u"Command5"_s, u"sourcesButton"_s,
+                                   u"mergeButton"_s, u"Command2"_s}));
 
     m_window->showDetailPage();
     control("Text2")->setFocus();

@@ -80,7 +80,7 @@ void TestKeyboard::everyButtonByTabAndSpace_data()
     QTest::addColumn<bool>("detailPage");
     QTest::addColumn<QString>("button");
 
-    for (const char *name : {"Command2", "Command3", "Command5", "sourcesButton"})
+    for (const char *name : {"Command2", "Command3", "Command5", "sourcesButton", "mergeButton"})
         QTest::newRow(name) << false << QString::fromLatin1(name);
     for (const char *name : {"Command1_0", "Command1_1", "Command4"})
         QTest::newRow(name) << true << QString::fromLatin1(name);

@@ -26,6 +26,12 @@ ResultRow row(const QString &name, const QString &category, const QString &time,
     return ResultRow{name, category, time, kApi + u"?ac=videolist&ids="_s + id};
 }
 
+ResultRow withYear(ResultRow row, int year)
+{
+    row.year = year;
+    return row;
+}
+
 // A JSON answer with `count` rows.
 QByteArray manyJsonRows(int count)
 {
@@ -138,6 +144,19 @@ void TestApiParsers::search_data()
                row(u"戊 [r5]"_s, u"e"_s, u"t5"_s, u"-5"_s),   row(u" [r6]"_s, u"f"_s, u"t6"_s, u"6"_s),
                row(u"庚"_s, u"g"_s, u"t7"_s, u"1.5"_s),       row(u"辛 [r8]"_s, u"h"_s, u"t8"_s, u"8"_s),
                row(u"壬 [r9]"_s, u"i"_s, u"t9"_s, u"9"_s),    row(u"癸 [r10]"_s, u"j"_s, u"t10"_s, u"10"_s)};
+    // A year where the answer gives one, as a number or a text; others none.
+    QTest::newRow("json: years")
+        << json
+        << QByteArray(
+               R"({"code":1,"list":[)"
+               R"({"vod_id":1,"vod_name":"甲","type_name":"a","vod_time":"t","vod_remarks":"","vod_year":2019},)"
+               R"({"vod_id":2,"vod_name":"乙","type_name":"a","vod_time":"t","vod_remarks":"","vod_year":"1994"},)"
+               R"({"vod_id":3,"vod_name":"丙","type_name":"a","vod_time":"t","vod_remarks":"","vod_year":"未知"},)"
+               R"({"vod_id":4,"vod_name":"丁","type_name":"a","vod_time":"t","vod_remarks":""}]})")
+        << true << 1
+        << QList<ResultRow>{withYear(row(u"甲"_s, u"a"_s, u"t"_s, u"1"_s), 2019),
+                            withYear(row(u"乙"_s, u"a"_s, u"t"_s, u"2"_s), 1994), row(u"丙"_s, u"a"_s, u"t"_s, u"3"_s),
+                            row(u"丁"_s, u"a"_s, u"t"_s, u"4"_s)};
     QTest::newRow("json: list null") << json << fixture(u"json-search-nolist.json"_s) << true << 0
                                      << QList<ResultRow>();
     QTest::newRow("json: list missing") << json << QByteArray(R"({"code":1,"msg":"ok"})") << true << 1
@@ -165,6 +184,12 @@ void TestApiParsers::search_data()
         << QList<ResultRow>{row(u"流浪地球 [HD]"_s, u"科幻片"_s, u"2026-12-01 10:20:30"_s, u"2001"_s),
                             row(u"流浪地球 & 2"_s, u"科幻片"_s, u"2026-11-30"_s, u"2002"_s),
                             row(u"<b>不是标签</b>"_s, QString(), QString(), u"2004"_s)};
+    QTest::newRow("xml: years") << xml
+                                << QByteArray("<rss><list><video><id>1</id><name>小妇人</name><year>2019</year></video>"
+                                              "<video><id>2</id><name>小妇人</name><year>0</year></video></list></rss>")
+                                << true << 1
+                                << QList<ResultRow>{withYear(row(u"小妇人"_s, QString(), QString(), u"1"_s), 2019),
+                                                    row(u"小妇人"_s, QString(), QString(), u"2"_s)};
     QTest::newRow("xml: no hits") << xml << fixture(u"xml-search-empty.xml"_s) << true << 0 << QList<ResultRow>();
     QTest::newRow("xml: pagecount 10^9") << xml << QByteArray(R"(<rss><list page="1" pagecount="1000000000"/></rss>)")
                                          << true << 1000000000 << QList<ResultRow>();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/player/playerwindow.h"
-#include "library/playhistory.h"
+#include "player/playhistory.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/favouriteupdates.h"
+#include "library/updates/favouriteupdates.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/playhistory.h"
+#include "player/playhistory.h"
 
 #include <QWidget>
 

@@ -28,7 +28,7 @@
 #include "detail/hitopener.h"
 #include "detail/posterfetch.h"
 #include "library/copying.h"
-#include "library/favouriteupdates.h"
+#include "library/updates/favouriteupdates.h"
 #include "net/netpolicy.h"
 #include "net/notice.h"
 #include "player/appsettings.h"

@@ -12,8 +12,8 @@
 #include "app/widgets/autosizelabel.h"
 #include "app/widgets/playentrylist.h"
 #include "app/windows/frmmain.h"
-#include "library/playhistory.h"
 #include "loadedwindow.h"
+#include "player/playhistory.h"
 #include "samplesite.h"
 
 #include <QAction>

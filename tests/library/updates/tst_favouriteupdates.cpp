@@ -1,4 +1,4 @@
-#include "library/favouriteupdates.h"
+#include "library/updates/favouriteupdates.h"
 #include "net/netpolicy.h"
 #include "testserver.h"
 

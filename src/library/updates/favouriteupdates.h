@@ -1,8 +1,8 @@
 #pragma once
 
-#include "favouritesstate.h"
+#include "library/updates/favouritesstate.h"
+#include "library/updates/updatecheck.h"
 #include "text/expected.h"
-#include "updatecheck.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "library/playhistory.h"
 #include "player/playerproxy.h"
+#include "player/playhistory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "detail/pageread.h"
-#include "favouritesstate.h"
+#include "library/updates/favouritesstate.h"
 #include "text/expected.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "library/favouritesstate.h"
+#include "library/updates/favouritesstate.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -13,6 +13,20 @@
 #include <limits>
 #include <memory>
 
+namespace {
+
+// Whether the reply ended without an answer to hand on: the connection, the
+// proxy or the redirects failed. An answer with an error status is still an
+// answer, and a connection closed part way keeps what arrived.
+bool endedWithoutAnswer(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return reply.isFinished() && error != QNetworkReply::NoError && error != QNetworkReply::RemoteHostClosedError
+           && error < QNetworkReply::ContentAccessDenied;
+}
+
+} // namespace
+
 UrlDownload::UrlDownload(QNetworkAccessManager *manager, const QString &address, int chunkSize, QObject *parent,
                          const net::Limits &limits)
     : QObject(parent), m_manager(manager), m_address(address), m_chunkSize(effectiveChunkSize(chunkSize)),
@@ -123,14 +137,20 @@ void UrlDownload::end(bool failed)
         return;
     m_running = false;
     m_clock->stop();
+    // A reply that failed is a failure whatever its headers say (the last
+    // answer of a redirect loop may carry any length).
+    if (!failed && m_reply && endedWithoutAnswer(*m_reply))
+        failed = true;
     // What arrived so far is the result, also after a silence.
     if (!failed && m_reply && readContentLength() && !takeAvailable())
         failed = true;
     net::dropReply(m_reply, this);
     QByteArray result;
-    if (m_badLength) {
+    if (failed) {
+        // Nothing: not even the marker of a length that cannot be read.
+    } else if (m_badLength) {
         result = QByteArray(2, '\0');
-    } else if (!failed) {
+    } else {
         m_readSizes = readPlan(m_contentLength, m_chunkSize, m_received.size());
         qint64 taken = 0;
         for (const int read : std::as_const(m_readSizes))

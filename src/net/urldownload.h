@@ -27,7 +27,9 @@ class TransferClock;
 //
 // Results: the bytes received (whatever the status code; empty when nothing
 // arrived, the address cannot be fetched or a limit was passed), or exactly
-// two zero bytes when the Content-Length cannot be read as a 32-bit number.
+// two zero bytes when the Content-Length of an answer cannot be read as a
+// 32-bit number. A download that failed (no connection, a proxy or redirect
+// failure, a limit passed) gives empty bytes whatever its headers say.
 class UrlDownload : public QObject
 {
     Q_OBJECT

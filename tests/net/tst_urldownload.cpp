@@ -258,6 +258,11 @@ void TestUrlDownload::redirects_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("to a page") << QByteArray("/target") << QByteArray("arrived");
     QTest::newRow("loop") << QByteArray("/loop") << QByteArray();
+    // A loop fails however its answers look: a length that cannot be read
+    // or a body of its own does not make it an answer.
+    QTest::newRow("loop, length given twice") << QByteArray("/loop-two-lengths") << QByteArray();
+    QTest::newRow("loop, length not a number") << QByteArray("/loop-bad-length") << QByteArray();
+    QTest::newRow("loop with a body") << QByteArray("/loop-body") << QByteArray();
     QTest::newRow("to file:") << QByteArray("file:///etc/passwd") << QByteArray();
 }
 
@@ -267,6 +272,16 @@ void TestUrlDownload::redirects()
     QFETCH(QByteArray, expected);
     m_server->setResponse("/target", TestResponse::html("arrived"));
     m_server->setResponse("/loop", TestResponse::redirect("/loop"));
+    TestResponse twoLengths = TestResponse::redirect("/loop-two-lengths");
+    twoLengths.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("0")));
+    m_server->setResponse("/loop-two-lengths", twoLengths);
+    TestResponse badLength = TestResponse::redirect("/loop-bad-length");
+    badLength.length = TestResponse::Length::Custom;
+    badLength.customLength = "abc";
+    m_server->setResponse("/loop-bad-length", badLength);
+    TestResponse withBody = TestResponse::redirect("/loop-body");
+    withBody.body = "moved";
+    m_server->setResponse("/loop-body", withBody);
     m_server->setResponse("/start", TestResponse::redirect(location));
     const QByteArray got = fetch(m_server->baseUrl() + u"/start"_s);
     QCOMPARE(got, expected);

@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 #include "samplepages.h"
 #include "samplesite.h"
-#include "search/engines.h"
+#include "sources/form/engines.h"
 
 #include <QFile>
 #include <QMetaObject>

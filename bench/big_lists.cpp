@@ -14,11 +14,11 @@
 
 #include "benchkit.h"
 
-#include "app/frmmain.h"
-#include "app/resultmodel.h"
-#include "app/startup.h"
-#include "search/engines.h"
-#include "search/resultparsers.h"
+#include "app/widgets/resultmodel.h"
+#include "app/windows/frmmain.h"
+#include "app/windows/startup.h"
+#include "sources/form/engines.h"
+#include "sources/form/resultparsers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -17,12 +17,12 @@
 #include "benchkit.h"
 #include "windowticks.h"
 
-#include "app/frmmain.h"
-#include "app/resultmodel.h"
-#include "app/startup.h"
-#include "search/engines.h"
+#include "app/widgets/resultmodel.h"
+#include "app/windows/frmmain.h"
+#include "app/windows/startup.h"
+#include "sampleapi.h"
 #include "search/searchdriver.h"
-#include "sources/sampleapi.h"
+#include "sources/form/engines.h"
 #include "sources/sourcelist.h"
 
 #include <QApplication>

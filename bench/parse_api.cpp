@@ -9,9 +9,9 @@
 // freeing them is not counted.
 
 #include "platform/platform.h"
-#include "sources/apianswer.h"
-#include "sources/apisearch.h"
-#include "sources/sampleapi.h"
+#include "sampleapi.h"
+#include "sources/api/apianswer.h"
+#include "sources/api/apisearch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

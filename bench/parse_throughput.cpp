@@ -7,8 +7,8 @@
 
 #include "platform/platform.h"
 #include "samplepages.h"
-#include "search/engines.h"
-#include "search/resultparsers.h"
+#include "sources/form/engines.h"
+#include "sources/form/resultparsers.h"
 
 #include <QString>
 #include <QTextStream>

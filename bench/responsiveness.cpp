@@ -19,13 +19,13 @@
 #include "benchkit.h"
 #include "windowticks.h"
 
-#include "app/frmmain.h"
-#include "app/playentrylist.h"
-#include "app/resultmodel.h"
-#include "app/startup.h"
+#include "app/widgets/playentrylist.h"
+#include "app/widgets/resultmodel.h"
+#include "app/windows/frmmain.h"
+#include "app/windows/startup.h"
 #include "detail/hitopener.h"
-#include "search/engines.h"
 #include "search/searchdriver.h"
+#include "sources/form/engines.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

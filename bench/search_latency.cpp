@@ -3,8 +3,8 @@
 // delays. The figure is that time over the slowest live engine's delay: 1.00
 // would mean no time lost beyond waiting for that engine.
 
-#include "search/engines.h"
 #include "search/searchdriver.h"
+#include "sources/form/engines.h"
 #include "testserver.h"
 
 #include <QCoreApplication>

@@ -16,14 +16,14 @@
 
 #include "benchkit.h"
 
-#include "app/frmmain.h"
-#include "app/playentrylist.h"
-#include "app/resultmodel.h"
-#include "app/startup.h"
+#include "app/widgets/playentrylist.h"
+#include "app/widgets/resultmodel.h"
+#include "app/windows/frmmain.h"
+#include "app/windows/startup.h"
 #include "controls/twips.h"
 #include "detail/hitopener.h"
-#include "search/engines.h"
 #include "search/searchdriver.h"
+#include "sources/form/engines.h"
 
 #include <QApplication>
 #include <QLabel>

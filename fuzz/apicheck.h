@@ -1,7 +1,7 @@
 #pragma once
 
 // Properties that the collection API's parsers keep in both dialects.
-#include "sources/apianswer.h"
+#include "sources/api/apianswer.h"
 
 #include <QSet>
 #include <QString>

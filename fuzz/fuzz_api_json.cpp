@@ -1,8 +1,8 @@
 // The JSON answers of the collection API, search and detail, on any bytes;
 // and the synopsis reduction on any text.
-#include "sources/apidetail.h"
-#include "sources/apisearch.h"
-#include "sources/htmltext.h"
+#include "sources/api/apidetail.h"
+#include "sources/api/apisearch.h"
+#include "sources/api/htmltext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

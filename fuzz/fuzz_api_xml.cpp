@@ -1,6 +1,6 @@
 // The XML answers of the collection API, search and detail, on any bytes.
-#include "sources/apidetail.h"
-#include "sources/apisearch.h"
+#include "sources/api/apidetail.h"
+#include "sources/api/apisearch.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The four detail parsers with their entry cutting, on any page.
-#include "detail/detailparsers.h"
+#include "sources/form/detailparsers.h"
 #include "text/getbetween.h"
 
 #include <QString>

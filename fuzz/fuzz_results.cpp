@@ -1,7 +1,7 @@
 // The four result parsers on any page: the rows they give must be the rows
 // that plain cutting with GetBetween and splitting gives.
-#include "search/engines.h"
-#include "search/resultparsers.h"
+#include "sources/form/engines.h"
+#include "sources/form/resultparsers.h"
 #include "text/getbetween.h"
 
 #include <QString>

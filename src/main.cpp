@@ -1,5 +1,5 @@
-#include "app/commandline.h"
-#include "app/startup.h"
+#include "app/desktop/commandline.h"
+#include "app/windows/startup.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #include "hitopener.h"
 
-#include "detailparsers.h"
 #include "net/netpolicy.h"
 #include "net/urldownload.h"
-#include "search/engines.h"
-#include "sources/apidetail.h"
+#include "sources/api/apidetail.h"
+#include "sources/form/detailparsers.h"
+#include "sources/form/engines.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 #include "text/charset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detailpage.h"
+#include "sources/detailpage.h"
 #include "sources/source.h"
 
 #include <QFutureWatcher>

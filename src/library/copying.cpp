@@ -1,17 +1,17 @@
 #include "copying.h"
 
+#include "sources/playentry.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace copying {
 
 std::optional<QString> playEntryAddress(const QString &line)
 {
-    const qsizetype first = line.indexOf(u'$');
-    if (first < 0)
+    std::optional<PlayEntry> entry = PlayEntry::fromLine(line);
+    if (!entry)
         return std::nullopt;
-    const qsizetype second = line.indexOf(u'$', first + 1);
-    const qsizetype start = first + 1;
-    return line.sliced(start, (second < 0 ? line.size() : second) - start);
+    return std::move(entry->address);
 }
 
 QString updateCaption(const QString &noticeUrl)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/resultrow.h"
+#include "sources/resultrow.h"
 
 #include <QList>
 #include <QLockFile>

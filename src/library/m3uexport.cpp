@@ -2,7 +2,7 @@
 
 #include "playlist.h"
 
-#include "copying.h"
+#include "sources/playentry.h"
 #include "text/textfile.h"
 #include "writefailure.h"
 
@@ -17,13 +17,13 @@ QString playlistText(const QStringList &entries)
 {
     QString text = u"#EXTM3U\n"_s;
     for (const QString &entry : entries) {
-        const std::optional<QString> address = copying::playEntryAddress(entry);
-        if (!address || address->isEmpty() || address->contains(u'\r') || address->contains(u'\n'))
+        std::optional<PlayEntry> read = PlayEntry::fromLine(entry);
+        if (!read || read->address.isEmpty() || read->address.contains(u'\r') || read->address.contains(u'\n'))
             continue;
-        QString label = entry.first(entry.indexOf(u'$'));
+        QString &label = read->label;
         label.replace(u'\r', u' ');
         label.replace(u'\n', u' ');
-        text += u"#EXTINF:-1,"_s + label + u'\n' + *address + u'\n';
+        text += u"#EXTINF:-1,"_s + label + u'\n' + read->address + u'\n';
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #include "playlist.h"
 
-#include "copying.h"
+#include "sources/playentry.h"
 #include "text/textfile.h"
 #include "writefailure.h"
 
@@ -23,9 +23,9 @@ QString onOneLine(QString value)
 QString MakeDplEntry(int number, const QString &entry)
 {
     const QString n = QString::number(number);
-    const qsizetype dollar = entry.indexOf(u'$');
-    const QString label = onOneLine(dollar < 0 ? entry : entry.first(dollar));
-    const QString address = onOneLine(copying::playEntryAddress(entry).value_or(QString()));
+    const std::optional<PlayEntry> read = PlayEntry::fromLine(entry);
+    const QString label = onOneLine(read ? read->label : entry);
+    const QString address = onOneLine(read ? read->address : QString());
     return n + u"*file*"_s + address + u"\r\n"_s + n + u"*title*"_s + label + u"\r\n"_s + n + u"*played*0\r\n"_s;
 }
 

@@ -2,7 +2,7 @@
 
 #include "net/requestobject.h"
 #include "platform/platform.h"
-#include "sources/apirequests.h"
+#include "sources/api/apirequests.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 

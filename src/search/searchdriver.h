@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultrow.h"
+#include "sources/resultrow.h"
 #include "sources/source.h"
 #include "sources/sourcestatus.h"
 

@@ -1,9 +1,9 @@
 #include "sourcekind.h"
 
-#include "apidetail.h"
-#include "apirequests.h"
-#include "apisearch.h"
-#include "formsource.h"
+#include "sources/api/apidetail.h"
+#include "sources/api/apirequests.h"
+#include "sources/api/apisearch.h"
+#include "sources/form/formsource.h"
 
 namespace sources {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "apianswer.h"
 #include "source.h"
+#include "sources/api/apianswer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "sourcelist.h"
 
-#include "search/engines.h"
+#include "sources/form/engines.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "detail/detailparsers.h"
 #include "detail/hitopener.h"
 #include "net/netpolicy.h"
-#include "sources/sampleapi.h"
+#include "sampleapi.h"
+#include "sources/form/detailparsers.h"
 #include "sources/sourcelist.h"
 #include "testserver.h"
 

@@ -1,7 +1,7 @@
 #include "net/netpolicy.h"
-#include "search/engines.h"
-#include "search/resultparsers.h"
 #include "search/searchdriver.h"
+#include "sources/form/engines.h"
+#include "sources/form/resultparsers.h"
 #include "testserver.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // both dialects, against the loopback server.
 #include "fixtures.h"
 #include "net/netpolicy.h"
-#include "search/resultparsers.h"
+#include "sampleapi.h"
 #include "search/searchdriver.h"
-#include "sources/apirequests.h"
-#include "sources/sampleapi.h"
+#include "sources/api/apirequests.h"
+#include "sources/form/resultparsers.h"
 #include "sources/sourcelist.h"
 #include "testserver.h"
 

@@ -1,10 +1,10 @@
-#include "sources/apirequests.h"
+#include "sources/api/apirequests.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 
-#include "detail/detailparsers.h"
-#include "search/engines.h"
-#include "search/resultparsers.h"
+#include "sources/form/detailparsers.h"
+#include "sources/form/engines.h"
+#include "sources/form/resultparsers.h"
 #include "text/urlencode.h"
 
 #include <QFile>

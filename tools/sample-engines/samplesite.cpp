@@ -2,7 +2,7 @@
 
 #include "samplepages.h"
 
-#include "sources/sampleapi.h"
+#include "sampleapi.h"
 
 #include <QFile>
 #include <QRegularExpression>

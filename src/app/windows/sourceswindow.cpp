@@ -1,0 +1,491 @@
+#include "sourceswindow.h"
+
+#include "app/desktop/msgbox.h"
+#include "app/flows/sourcebook.h"
+#include "sourcedialogs.h"
+
+#include "net/netpolicy.h"
+#include "net/urldownload.h"
+#include "sources/siteimport.h"
+#include "sources/sourcecheck.h"
+#include "sources/sourcelist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using sources::Source;
+
+namespace {
+
+QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QString typeCaption(const Source &source)
+{
+    if (source.type == sources::SourceType::Form)
+        return u"网页 (模板 %1)"_s.arg(source.formTemplate);
+    return source.type == sources::SourceType::Json ? u"JSON"_s : u"XML"_s;
+}
+
+bool failed(const sources::SourceStatus &status)
+{
+    return status.state != sources::SourceState::Answered && status.state != sources::SourceState::Waiting;
+}
+
+QPointer<SourcesWindow> g_window;
+
+} // namespace
+
+SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_book(book), m_table(new QTableWidget(this)), m_message(new QLabel(this)),
+      m_check(new sources::SourceCheck(this)), m_manager(net::makeManager(this))
+{
+    setObjectName(u"FrmSources"_s);
+    setWindowTitle(u"资源站"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_table->setObjectName(u"sourcesTable"_s);
+    m_table->setColumnCount(ColumnCount);
+    m_table->setHorizontalHeaderLabels({u"启用"_s, u"名称"_s, u"类型"_s, u"地址"_s, u"检测"_s});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setColumnWidth(EnabledColumn, 44);
+    m_table->setColumnWidth(NameColumn, 130);
+    m_table->setColumnWidth(TypeColumn, 110);
+    m_table->setColumnWidth(AddressColumn, 300);
+    m_table->setWordWrap(false);
+    m_message->setObjectName(u"sourcesMessage"_s);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *buttons = new QVBoxLayout;
+    const auto add = [this, buttons](const char *name, const QString &caption, auto slot) {
+        QPushButton *button = makeButton(name, caption, this);
+        connect(button, &QPushButton::clicked, this, slot);
+        buttons->addWidget(button);
+        return button;
+    };
+    add("addSourceButton", u"添加"_s, &SourcesWindow::addSource);
+    add("editSourceButton", u"编辑"_s, &SourcesWindow::editSource);
+    add("removeSourceButton", u"删除"_s, &SourcesWindow::removeSource);
+    add("moveUpButton", u"上移"_s, &SourcesWindow::moveUp);
+    add("moveDownButton", u"下移"_s, &SourcesWindow::moveDown);
+    buttons->addSpacing(12);
+    add("checkSourcesButton", u"检测"_s, &SourcesWindow::checkSources);
+    m_disableFailedButton = add("disableFailedButton", u"停用失败的"_s, &SourcesWindow::disableFailed);
+    m_disableFailedButton->setEnabled(false);
+    buttons->addSpacing(12);
+    add("importFileButton", u"从文件导入"_s, &SourcesWindow::importFile);
+    add("importAddressButton", u"从网址导入"_s, &SourcesWindow::importAddress);
+    add("exportButton", u"导出"_s, &SourcesWindow::exportList);
+    buttons->addStretch(1);
+    add("restoreDefaultsButton", u"恢复默认"_s, &SourcesWindow::restoreDefaults);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_table, 1);
+    top->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(m_message);
+    resize(860, 420);
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (!m_filling && item->column() == EnabledColumn)
+            setSourceEnabled(item->row(), item->checkState() == Qt::Checked);
+    });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column != EnabledColumn)
+            editSource();
+    });
+    connect(m_check, &sources::SourceCheck::checked, this, [this](int index, const sources::SourceStatus &status) {
+        const QList<Source> &list = m_book->sources();
+        if (index < 0 || index >= list.size())
+            return;
+        m_checked.insert(list.at(index).key, status);
+        refresh();
+    });
+    connect(m_check, &sources::SourceCheck::finished, this, [this] {
+        qsizetype failures = 0;
+        for (const sources::SourceStatus &status : std::as_const(m_checked))
+            failures += failed(status) ? 1 : 0;
+        setMessage(u"检测完成：%1 个可用，%2 个失败"_s.arg(m_checked.size() - failures).arg(failures));
+        m_disableFailedButton->setEnabled(failures > 0);
+        Q_EMIT checkFinished();
+    });
+    connect(m_book, &SourceBook::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+SourcesWindow::~SourcesWindow()
+{
+    m_check->cancel();
+    if (m_download)
+        m_download->cancel();
+}
+
+SourcesWindow *SourcesWindow::showFor(SourceBook *book, QWidget *over)
+{
+    if (!g_window) {
+        // A window of its own, owned by `over`: it goes with the main
+        // window, and with the book that lives as long as that one.
+        g_window = new SourcesWindow(book, over);
+        if (over)
+            g_window->move(over->frameGeometry().center() - g_window->rect().center());
+    }
+    g_window->show();
+    g_window->raise();
+    g_window->activateWindow();
+    return g_window;
+}
+
+QString SourcesWindow::message() const
+{
+    return m_message->text();
+}
+
+void SourcesWindow::setMessage(const QString &text)
+{
+    m_message->setText(text);
+}
+
+int SourcesWindow::currentSource() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void SourcesWindow::setCurrentSource(int index)
+{
+    if (index >= 0 && index < m_table->rowCount())
+        m_table->selectRow(index);
+    else
+        m_table->clearSelection();
+}
+
+void SourcesWindow::refresh()
+{
+    const int current = currentSource();
+    const QList<Source> &list = m_book->sources();
+    m_filling = true;
+    m_table->setRowCount(int(list.size()));
+    for (int row = 0; row < list.size(); ++row) {
+        const Source &source = list.at(row);
+        auto *enabled = new QTableWidgetItem;
+        enabled->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        enabled->setCheckState(source.enabled ? Qt::Checked : Qt::Unchecked);
+        m_table->setItem(row, EnabledColumn, enabled);
+        QString name = source.name;
+        if (sources::isBuiltIn(source))
+            name += u" (内置)"_s;
+        const QString texts[] = {name, typeCaption(source), source.api};
+        for (int column = NameColumn; column <= AddressColumn; ++column) {
+            auto *item = new QTableWidgetItem(texts[column - NameColumn]);
+            item->setToolTip(texts[column - NameColumn]);
+            m_table->setItem(row, column, item);
+        }
+        QString state;
+        if (m_checked.contains(source.key)) {
+            const sources::SourceStatus status = m_checked.value(source.key);
+            state = status.state == sources::SourceState::Answered ? u"可用，%1 ms"_s.arg(status.milliseconds)
+                                                                   : status.text();
+        }
+        m_table->setItem(row, StateColumn, new QTableWidgetItem(state));
+    }
+    m_filling = false;
+    setCurrentSource(current);
+}
+
+bool SourcesWindow::save(const QList<Source> &list)
+{
+    // The running check speaks of positions in the old list.
+    if (m_check->isRunning()) {
+        m_check->cancel();
+        m_checked.clear();
+    }
+    const Expected<void> saved = m_book->replace(list);
+    if (!saved) {
+        const QPointer<SourcesWindow> alive(this);
+        MsgBox::show(this, saved.error().reason, u"资源站"_s, MsgBox::Icon::Warning);
+        if (alive)
+            refresh();
+        return false;
+    }
+    return true;
+}
+
+QString SourcesWindow::uniqueKey(const QList<Source> &list) const
+{
+    for (int n = 1;; ++n) {
+        const QString key = u"site%1"_s.arg(n);
+        if (std::none_of(list.cbegin(), list.cend(), [&key](const Source &s) { return s.key == key; }))
+            return key;
+    }
+}
+
+QString SourcesWindow::problemOf(const Source &source, const QList<Source> &others) const
+{
+    QString problem = sources::sourceProblem(source);
+    if (!problem.isEmpty())
+        return problem;
+    for (const Source &other : others) {
+        if (other.key == source.key)
+            return u"标识 %1 已经用过了"_s.arg(source.key);
+        if (sources::comparableAddress(other.api) == sources::comparableAddress(source.api))
+            return u"地址 %1 已在列表中（%2）"_s.arg(source.api, other.name);
+    }
+    return {};
+}
+
+void SourcesWindow::addSource()
+{
+    QList<Source> list = m_book->sources();
+    Source source;
+    source.key = uniqueKey(list);
+    source.type = sources::SourceType::Json;
+    source.api = u"http://"_s;
+    const QPointer<SourcesWindow> alive(this);
+    for (;;) {
+        const std::optional<Source> edited = SourceDialogs::editSource(this, u"添加资源站"_s, source);
+        if (!alive || !edited)
+            return;
+        const QString problem = problemOf(*edited, list);
+        if (problem.isEmpty()) {
+            list.append(*edited);
+            if (save(list))
+                setCurrentSource(int(list.size() - 1));
+            return;
+        }
+        MsgBox::show(this, problem, u"资源站"_s, MsgBox::Icon::Warning);
+        if (!alive)
+            return;
+        source = *edited;
+    }
+}
+
+void SourcesWindow::editSource()
+{
+    const int index = currentSource();
+    QList<Source> list = m_book->sources();
+    if (index < 0 || index >= list.size())
+        return;
+    Source source = list.at(index);
+    const QPointer<SourcesWindow> alive(this);
+    for (;;) {
+        std::optional<Source> edited = SourceDialogs::editSource(this, u"编辑资源站"_s, source);
+        if (!alive || !edited)
+            return;
+        if (sources::isBuiltIn(list.at(index))) {
+            // A built-in engine keeps what makes it one: only its name and
+            // switch change.
+            Source kept = list.at(index);
+            kept.name = edited->name.isEmpty() ? kept.name : edited->name;
+            kept.enabled = edited->enabled;
+            edited = kept;
+        }
+        QList<Source> others = list;
+        others.removeAt(index);
+        const QString problem = problemOf(*edited, others);
+        if (problem.isEmpty()) {
+            list[index] = *edited;
+            save(list);
+            return;
+        }
+        MsgBox::show(this, problem, u"资源站"_s, MsgBox::Icon::Warning);
+        if (!alive)
+            return;
+        source = *edited;
+    }
+}
+
+void SourcesWindow::removeSource()
+{
+    const int index = currentSource();
+    QList<Source> list = m_book->sources();
+    if (index < 0 || index >= list.size())
+        return;
+    if (sources::isBuiltIn(list.at(index))) {
+        MsgBox::show(this, u"内置的资源站不能删除，可以停用。"_s, u"资源站"_s, MsgBox::Icon::Warning);
+        return;
+    }
+    const QPointer<SourcesWindow> alive(this);
+    if (MsgBox::show(this, u"删除资源站“%1”？"_s.arg(list.at(index).name), u"资源站"_s, MsgBox::Icon::Question,
+                     MsgBox::Buttons::YesNo)
+            != MsgBox::Answer::Yes
+        || !alive)
+        return;
+    list.removeAt(index);
+    if (save(list))
+        setCurrentSource(qMin(index, int(list.size()) - 1));
+}
+
+void SourcesWindow::moveSelected(int by)
+{
+    const int index = currentSource();
+    QList<Source> list = m_book->sources();
+    const int to = index + by;
+    if (index < 0 || index >= list.size() || to < 0 || to >= list.size())
+        return;
+    list.move(index, to);
+    if (save(list))
+        setCurrentSource(to);
+}
+
+void SourcesWindow::moveUp()
+{
+    moveSelected(-1);
+}
+
+void SourcesWindow::moveDown()
+{
+    moveSelected(1);
+}
+
+void SourcesWindow::setSourceEnabled(int index, bool enabled)
+{
+    QList<Source> list = m_book->sources();
+    if (index < 0 || index >= list.size() || list.at(index).enabled == enabled)
+        return;
+    list[index].enabled = enabled;
+    save(list);
+}
+
+void SourcesWindow::restoreDefaults()
+{
+    const QPointer<SourcesWindow> alive(this);
+    if (MsgBox::show(this, u"恢复默认的资源站列表？其他资源站将被删除。"_s, u"资源站"_s, MsgBox::Icon::Question,
+                     MsgBox::Buttons::YesNo)
+            != MsgBox::Answer::Yes
+        || !alive)
+        return;
+    if (save(sources::defaultSources()))
+        setMessage(u"已恢复默认"_s);
+}
+
+void SourcesWindow::checkSources()
+{
+    m_checked.clear();
+    m_disableFailedButton->setEnabled(false);
+    const QList<Source> &list = m_book->sources();
+    for (const Source &source : list) {
+        if (source.enabled)
+            m_checked.insert(source.key, sources::SourceStatus{});
+    }
+    refresh();
+    setMessage(u"正在检测…"_s);
+    m_check->start(list);
+}
+
+void SourcesWindow::disableFailed()
+{
+    QList<Source> list = m_book->sources();
+    int count = 0;
+    for (Source &source : list) {
+        if (source.enabled && m_checked.contains(source.key) && failed(m_checked.value(source.key))) {
+            source.enabled = false;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return;
+    if (save(list)) {
+        setMessage(u"已停用 %1 个失败的资源站"_s.arg(count));
+        m_disableFailedButton->setEnabled(false);
+    }
+}
+
+void SourcesWindow::importFile()
+{
+    const QString path = SourceDialogs::openFile(this);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QByteArray bytes;
+    const qint64 maxBytes = net::limits(net::Transfer::SiteList).maxBytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
+        bytes = file.read(maxBytes);
+    if (bytes.isEmpty() || file.error() != QFileDevice::NoError) {
+        setMessage(u"无法读取 %1"_s.arg(QDir::toNativeSeparators(path)));
+        Q_EMIT importFinished();
+        return;
+    }
+    importBytes(bytes);
+}
+
+void SourcesWindow::importAddress()
+{
+    const QString address = SourceDialogs::address(this);
+    if (address.isEmpty())
+        return;
+    if (!sources::isWebAddress(address)) {
+        setMessage(u"只能从 http 或 https 地址导入：%1"_s.arg(address));
+        Q_EMIT importFinished();
+        return;
+    }
+    if (m_download)
+        m_download->cancel();
+    auto *download = new UrlDownload(m_manager, address, 2048, this, net::limits(net::Transfer::SiteList));
+    m_download = download;
+    setMessage(u"正在下载 %1…"_s.arg(address));
+    connect(download, &UrlDownload::finished, this, [this, download, address](const QByteArray &bytes) {
+        download->deleteLater();
+        if (bytes.isEmpty()) {
+            setMessage(u"无法下载 %1"_s.arg(address));
+            Q_EMIT importFinished();
+            return;
+        }
+        importBytes(bytes);
+    });
+    download->start();
+}
+
+void SourcesWindow::importBytes(const QByteArray &bytes)
+{
+    QList<Source> list = m_book->sources();
+    const Expected<sources::ImportResult> imported = sources::importSites(bytes, list);
+    if (!imported) {
+        setMessage(u"无法导入：%1"_s.arg(imported.error().reason));
+        Q_EMIT importFinished();
+        return;
+    }
+    const QPointer<SourcesWindow> alive(this);
+    bool saved = true;
+    if (!imported.value().sources.isEmpty()) {
+        list += imported.value().sources;
+        saved = save(list);
+    }
+    if (!alive)
+        return;
+    setMessage(saved ? imported.value().summary() : u"导入未保存"_s);
+    Q_EMIT importFinished();
+}
+
+void SourcesWindow::exportList()
+{
+    const QString path = SourceDialogs::saveFile(this, QString::fromUtf16(sources::kListFileName));
+    if (path.isEmpty())
+        return;
+    const Expected<void> written = sources::writeSourceList(path, m_book->sources());
+    if (!written) {
+        MsgBox::show(this, written.error().reason, u"资源站"_s, MsgBox::Icon::Warning);
+        return;
+    }
+    setMessage(u"已导出到 %1"_s.arg(QDir::toNativeSeparators(path)));
+}

@@ -1,0 +1,189 @@
+#include "app/widgets/picturebox.h"
+#include "app/widgets/playentrylist.h"
+#include "app/windows/frmabout.h"
+#include "app/windows/frmmain.h"
+#include "app/windows/proxysettingspage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The caption as drawn: without the marks of access keys.
+QString drawnText(QString text)
+{
+    text.replace(u"&&"_s, u"\u0001"_s);
+    text.remove(u'&');
+    text.replace(u'\u0001', u'&');
+    return text;
+}
+
+// Every caption of `root` that does not fit its control, and every pair of
+// captioned controls that overlap.
+QStringList problems(const QWidget *root)
+{
+    QStringList found;
+    QList<const QWidget *> captioned;
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        QString text;
+        QSize room;
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            if (label->wordWrap())
+                continue;
+            text = label->text();
+            room = label->contentsRect().size();
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            text = drawnText(button->text());
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            room = button->size() - QSize(margin, 0);
+            if (button->inherits("QRadioButton") || button->inherits("QCheckBox"))
+                room = button->size() - QSize(button->style()->pixelMetric(QStyle::PM_IndicatorWidth), 0);
+        } else {
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        captioned.append(widget);
+        // Whole glyphs: the line's leading may lie outside.
+        const QSize needed(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).height());
+        if (needed.width() > room.width() || needed.height() > room.height())
+            found.append(u"%1: %2x%3 in %4x%5"_s.arg(widget->objectName())
+                             .arg(needed.width())
+                             .arg(needed.height())
+                             .arg(room.width())
+                             .arg(room.height()));
+    }
+    for (qsizetype i = 0; i < captioned.size(); ++i) {
+        for (qsizetype j = i + 1; j < captioned.size(); ++j) {
+            const QRect a(captioned[i]->mapTo(root, QPoint()), captioned[i]->size());
+            const QRect b(captioned[j]->mapTo(root, QPoint()), captioned[j]->size());
+            if (a.intersects(b))
+                found.append(captioned[i]->objectName() + u" overlaps "_s + captioned[j]->objectName());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The windows at the scale the test runs with (twice, unless QT_SCALE_FACTOR
+// says otherwise): captions whole, nothing overlapping, pictures drawn from
+// their sharp forms. With MORLAVI_SCREENSHOTS set to a folder, each window is
+// also saved there as the screen shows it, to be looked at.
+class TestScaling : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void mainWindowPages_data();
+    void mainWindowPages();
+    void aboutWindow();
+    void proxyPage();
+
+private:
+    void check(QWidget *window, const QString &name);
+
+    QTemporaryDir m_dir;
+    QPointer<FrmMain> m_window;
+};
+
+void TestScaling::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestScaling::cleanup()
+{
+    delete m_window.data();
+    delete FrmAbout::instance();
+}
+
+void TestScaling::check(QWidget *window, const QString &name)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (const QString shots = qEnvironmentVariable("MORLAVI_SCREENSHOTS"); !shots.isEmpty()) {
+        QTest::qWait(500);
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s);
+        const QPixmap screen = window->screen()->grabWindow(0);
+        QVERIFY(screen.save(QDir(shots).filePath(name + u"-"_s + scale + u".png"_s)));
+    }
+    const QStringList found = problems(window);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
+}
+
+void TestScaling::mainWindowPages_data()
+{
+    QTest::addColumn<bool>("detailPage");
+    QTest::newRow("search page") << false;
+    QTest::newRow("detail page") << true;
+}
+
+void TestScaling::mainWindowPages()
+{
+    QFETCH(bool, detailPage);
+    m_window = new FrmMain(m_dir.path());
+    if (detailPage) {
+        m_window->showDetailPage();
+        m_window->list1()->addItems({u"第01集$https://v.example/1.m3u8"_s});
+        m_window->list2()->addItems({u"第01集$https://v.example/1.m3u8"_s});
+    }
+    m_window->move(40, 40);
+    m_window->show();
+    check(m_window, detailPage ? u"detail"_s : u"search"_s);
+
+    // The icon has a form drawn at twice the size.
+    QVERIFY(m_window->windowIcon().availableSizes().contains(QSize(128, 128)));
+    QVERIFY(m_window->windowIcon().availableSizes().contains(QSize(64, 64)));
+}
+
+void TestScaling::aboutWindow()
+{
+    FrmAbout::setDataFolder(u"/home/user/.local/share/Morlavi"_s);
+    FrmAbout *about = FrmAbout::showAbout();
+    about->move(40, 40);
+    check(about, u"about"_s);
+
+    const qreal expected = about->devicePixelRatioF() > 1.0 ? 2.0 : 1.0;
+    for (const char *name : {"Image1", "Image2"}) {
+        const auto *picture = about->findChild<PictureBox *>(QString::fromLatin1(name));
+        QCOMPARE(picture->picture().devicePixelRatio(), expected);
+        // Drawn at the size of its frame whatever the form.
+        QCOMPARE(picture->contentsRect().size(), QSize(174, 191));
+    }
+    QCOMPARE(about->findChild<PictureBox *>(u"Image1"_s)->picture().deviceIndependentSize(), QSizeF(174, 191));
+}
+
+void TestScaling::proxyPage()
+{
+    ProxySettingsPage page(ProxySettingsPage::settingsFile(m_dir.path()));
+    page.move(40, 40);
+    page.show();
+    check(&page, u"proxy"_s);
+}
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    TestScaling test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_scaling.moc"

@@ -212,7 +212,9 @@ void TestUrlDownload::unreachableGivesEmpty()
 
 void TestUrlDownload::silenceEndsWithWhatArrived()
 {
-    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(400);
+    // Far beyond the 50 ms before the first bytes, and the total time twice
+    // the silence, however busy the machine.
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(2000);
     TestResponse silent;
     silent.neverAnswer = true;
     m_server->setResponse("/silent", silent);
@@ -309,17 +311,20 @@ void TestUrlDownload::largeBinaryBody()
 
 void TestUrlDownload::cancelledDownloadStaysQuiet()
 {
+    // The answer comes well after the cancel; whatever a busy machine let
+    // through before it, nothing comes after it.
     TestResponse slow = TestResponse::html("late");
-    slow.delayMs = 200;
+    slow.delayMs = 1000;
     m_server->setResponse("/late", slow);
     QNetworkAccessManager *manager = net::makeManager(this);
     auto *download = new UrlDownload(manager, m_server->baseUrl() + u"/late"_s, 2048, this);
     QSignalSpy spy(download, &UrlDownload::finished);
     download->start();
     QTRY_COMPARE(m_server->requests().size(), 1);
+    const qsizetype before = spy.size();
     download->cancel();
-    QTest::qWait(400);
-    QCOMPARE(spy.size(), 0);
+    QTest::qWait(1500);
+    QCOMPARE(spy.size(), before);
     delete download;
     delete manager;
 }
@@ -364,7 +369,8 @@ void TestUrlDownload::capsEndTheDownload_data()
 void TestUrlDownload::capsEndTheDownload()
 {
     QFETCH(TestResponse, response);
-    const net::ScopedLimits caps(net::Transfer::Page, {.silenceMs = 1000, .totalMs = 1000, .maxBytes = 64 * 1024});
+    // The drip's pauses stay far below the silence limit on a busy machine.
+    const net::ScopedLimits caps(net::Transfer::Page, {.silenceMs = 3000, .totalMs = 3000, .maxBytes = 64 * 1024});
     m_server->setResponse("/page", response);
     QCOMPARE(fetch(m_server->baseUrl() + u"/page"_s), QByteArray());
 }

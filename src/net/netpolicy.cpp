@@ -21,6 +21,7 @@ constexpr std::array<Limits, kTransferKinds> kLimits = {
     Limits{.silenceMs = 30000, .totalMs = 30000, .maxBytes = 32 * kMegabyte}, // SearchAnswer
     Limits{.silenceMs = 30000, .totalMs = 30000, .maxBytes = 20 * kMegabyte}, // Picture
     Limits{.silenceMs = 30000, .totalMs = 60000, .maxBytes = 8 * kMegabyte},  // SiteList
+    Limits{.silenceMs = 30000, .totalMs = 30000, .maxBytes = 8 * kMegabyte},  // Playlist
 };
 
 // Read and replaced on the window's thread only.

@@ -36,8 +36,9 @@ enum class Transfer {
     SearchAnswer, // an engine's answer to the search form
     Picture,      // a poster or a NetPicture picture
     SiteList,     // a list of sources imported from a web address
+    Playlist,     // an HLS playlist the playlist server cleans for a player
 };
-inline constexpr int kTransferKinds = 4;
+inline constexpr int kTransferKinds = 5;
 
 // The limits in force for a kind of download.
 Limits limits(Transfer kind);

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QNetworkProxyFactory>
 #include <QSettings>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,23 +36,57 @@ QString proxyKindName(ProxySetting::Kind kind)
     return u"system"_s;
 }
 
-ProxySetting readProxySetting(const QSettings &settings)
+ProxyFields readProxyFields(const QSettings &settings)
+{
+    return ProxyFields{settings.value(u"proxy/type"_s).toString().trimmed(),
+                       settings.value(u"proxy/host"_s).toString().trimmed(),
+                       settings.value(u"proxy/port"_s).toString().trimmed()};
+}
+
+Expected<ProxySetting> proxySettingFrom(const ProxyFields &fields)
 {
     ProxySetting setting;
-    const QString type = settings.value(u"proxy/type"_s).toString().trimmed().toLower();
-    for (const auto &entry : kKindNames) {
-        if (type == entry.name)
-            setting.kind = entry.kind;
+    const QString type = fields.type.trimmed().toLower();
+    if (!type.isEmpty()) {
+        bool known = false;
+        for (const auto &entry : kKindNames) {
+            if (type == entry.name) {
+                setting.kind = entry.kind;
+                known = true;
+            }
+        }
+        if (!known)
+            return Failure{u"代理类型“%1”不认识，只能是 system、none、http 或 socks5"_s.arg(fields.type.trimmed())};
     }
-    if (setting.kind == ProxySetting::Kind::Http || setting.kind == ProxySetting::Kind::Socks5) {
-        setting.host = settings.value(u"proxy/host"_s).toString().trimmed();
-        bool ok = false;
-        const uint port = settings.value(u"proxy/port"_s).toString().toUInt(&ok);
-        setting.port = ok && port <= 65535 ? quint16(port) : 0;
-        if (setting.host.isEmpty() || setting.port == 0)
-            return {};
-    }
+    if (setting.kind != ProxySetting::Kind::Http && setting.kind != ProxySetting::Kind::Socks5)
+        return setting;
+
+    setting.host = fields.host.trimmed();
+    if (setting.host.isEmpty())
+        return Failure{u"没有填写代理服务器"_s};
+    QUrl url;
+    url.setHost(setting.host, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return Failure{u"代理服务器“%1”不是有效的主机名或 IP 地址"_s.arg(setting.host)};
+
+    // Digits only: no sign, no spaces inside, no hexadecimal.
+    const QString port = fields.port.trimmed();
+    bool digits = !port.isEmpty() && port.size() <= 5;
+    for (const QChar c : port)
+        digits = digits && c >= u'0' && c <= u'9';
+    const uint number = digits ? port.toUInt() : 0;
+    if (port.isEmpty())
+        return Failure{u"没有填写代理端口（1-65535）"_s};
+    if (number < 1 || number > 65535)
+        return Failure{u"代理端口“%1”应为 1 到 65535 之间的整数"_s.arg(port)};
+    setting.port = quint16(number);
     return setting;
+}
+
+ProxySetting readProxySetting(const QSettings &settings)
+{
+    const Expected<ProxySetting> setting = proxySettingFrom(readProxyFields(settings));
+    return setting ? setting.value() : ProxySetting{ProxySetting::Kind::None, {}, 0};
 }
 
 void writeProxySetting(QSettings &settings, const ProxySetting &setting)

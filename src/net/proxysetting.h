@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/expected.h"
+
 #include <QNetworkProxy>
 #include <QString>
 
@@ -26,8 +28,25 @@ struct ProxySetting
 // "system", "none", "http", "socks5".
 QString proxyKindName(ProxySetting::Kind kind);
 
-// The setting in the settings file; the system's proxy for a missing or
-// unknown type, and for an http or socks5 proxy without host or port.
+// The proxy as written in the settings file (or typed into the settings
+// page), each field trimmed.
+struct ProxyFields
+{
+    QString type; // a kind's name, any case; empty for the system's proxy
+    QString host;
+    QString port;
+};
+ProxyFields readProxyFields(const QSettings &settings);
+
+// The setting the fields describe. A type that is none of the four, or an
+// http or socks5 proxy without a valid host or with a port outside 1-65535,
+// is a failure whose reason says which field is wrong and why.
+Expected<ProxySetting> proxySettingFrom(const ProxyFields &fields);
+
+// The setting in the settings file: the system's proxy when the file says
+// nothing, and no proxy at all (a direct connection) when what it says is
+// not a valid setting, so that a mistyped proxy never sends requests
+// elsewhere unnoticed.
 ProxySetting readProxySetting(const QSettings &settings);
 void writeProxySetting(QSettings &settings, const ProxySetting &setting);
 

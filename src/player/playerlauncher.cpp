@@ -3,6 +3,7 @@
 #include "library/copying.h"
 #include "library/m3uexport.h"
 #include "playercommand.h"
+#include "sources/playentry.h"
 
 #include <QDir>
 #include <QProcess>
@@ -31,7 +32,13 @@ Expected<void> PlayerLauncher::play(const PlayerSettings &settings, const QStrin
     const Expected<QString> address = addressOf(entry);
     if (!address)
         return address.error();
-    return start(settings, address.value(), QUrl(address.value()));
+    const QString played = playAddressOf(address.value(), settings);
+    return start(settings, played, QUrl(played));
+}
+
+QString PlayerLauncher::playAddressOf(const QString &address, const PlayerSettings &settings) const
+{
+    return m_playAddress ? m_playAddress(address, settings) : address;
 }
 
 Expected<void> PlayerLauncher::playFromHere(const PlayerSettings &settings, const QStringList &entries,
@@ -44,8 +51,9 @@ Expected<void> PlayerLauncher::playFromHere(const PlayerSettings &settings, cons
 
     QStringList playable;
     for (qsizetype i = chosen; i < entries.size(); ++i) {
-        if (addressOf(entries.at(i)))
-            playable.append(entries.at(i));
+        if (const Expected<QString> address = addressOf(entries.at(i)))
+            playable.append(PlayEntry::fromLine(entries.at(i))->label + u'$'
+                            + playAddressOf(address.value(), settings));
     }
 
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/morlavi-XXXXXX.m3u8"_s);
@@ -79,7 +87,18 @@ Expected<void> PlayerLauncher::start(const PlayerSettings &settings, const QStri
     const Expected<playercommand::Command> command = playercommand::buildCommand(settings, target, m_searchPath);
     if (!command)
         return command.error();
-    if (!QProcess::startDetached(command.value().program, command.value().arguments))
+    // The playlist server on 127.0.0.1 must be asked directly, never through
+    // a proxy the player would take from the environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"no_proxy"_s, u"NO_PROXY"_s}) {
+        const QString bypassed = environment.value(name);
+        environment.insert(name, bypassed.isEmpty() ? u"127.0.0.1"_s : bypassed + u",127.0.0.1"_s);
+    }
+    QProcess process;
+    process.setProgram(command.value().program);
+    process.setArguments(command.value().arguments);
+    process.setProcessEnvironment(environment);
+    if (!process.startDetached())
         return Failure{u"无法启动播放器“"_s + settings.program.trimmed() + u"”"_s};
     return {};
 }

@@ -27,6 +27,9 @@ class PlayerLauncher
 public:
     // Opens a URL with the system's default handler; false when that failed.
     using DefaultHandler = std::function<bool(const QUrl &)>;
+    // The address the player is given for a play entry's address (the
+    // playlist server's, when the settings ask to strip ads).
+    using PlayAddress = std::function<QString(const QString &address, const PlayerSettings &settings)>;
 
     // `searchPath`: folders where programs are looked up (empty means PATH).
     explicit PlayerLauncher(DefaultHandler defaultHandler = {}, QStringList searchPath = {});
@@ -49,11 +52,18 @@ public:
     // The temporary playlist written last (empty before the first).
     QString lastPlaylistPath() const;
 
+    // Sets how addresses are turned into those the player gets, for play()
+    // and playFromHere(); by default they go as they are.
+    void setPlayAddress(PlayAddress playAddress) { m_playAddress = std::move(playAddress); }
+
 private:
     Expected<void> start(const PlayerSettings &settings, const QString &target, const QUrl &targetUrl);
     Expected<void> openWithDefaultHandler(const QUrl &url, const QString &shown);
 
+    QString playAddressOf(const QString &address, const PlayerSettings &settings) const;
+
     DefaultHandler m_defaultHandler;
+    PlayAddress m_playAddress;
     QStringList m_searchPath;
     std::vector<std::unique_ptr<QTemporaryFile>> m_playlists;
 };

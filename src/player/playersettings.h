@@ -12,13 +12,19 @@ class AppSettings;
 //   program=mpv
 //   arguments={url}
 //
+//   [play]
+//   strip_ads=true
+//
 // `program` is a name looked up on PATH or a full path; empty means the
 // system's default handler for the address. `arguments` is split like a
 // command line; "{url}" in it stands for the address or the playlist file.
+// `strip_ads` sends m3u8 addresses through the playlist server, which takes
+// the inserted ads out (on unless the file says false).
 struct PlayerSettings
 {
     QString program;
     QString arguments = QStringLiteral("{url}");
+    bool stripAds = true;
 
     bool usesDefaultHandler() const { return program.trimmed().isEmpty(); }
 
@@ -28,6 +34,7 @@ struct PlayerSettings
 namespace playersettings {
 
 inline constexpr char16_t kSection[] = u"player";
+inline constexpr char16_t kPlaySection[] = u"play";
 
 // The player part of `settings`; missing keys give the defaults.
 PlayerSettings read(const AppSettings &settings);
@@ -42,7 +49,7 @@ struct Loaded
 
 // Reads the player part of the settings file at `iniPath`.
 Loaded load(const QString &iniPath);
-// Writes the player part into the settings file at `iniPath`, keeping every
+// Writes the player part (both sections) into the settings file at `iniPath`, keeping every
 // other section as it was.
 Expected<void> save(const QString &iniPath, const PlayerSettings &player);
 

@@ -1,6 +1,7 @@
 #include "searchdriver.h"
 
 #include "net/requestobject.h"
+#include "net/requestqueue.h"
 #include "platform/platform.h"
 #include "sources/api/apirequests.h"
 #include "sources/sourcekind.h"
@@ -90,6 +91,7 @@ QThreadPool *parsePool()
 struct SearchDriver::Outcome
 {
     std::shared_ptr<const sources::SourceKind> kind;
+    QElapsedTimer clock; // from the start of the source's first request
     QList<ResultRow> rows;
     bool truncated = false;
     int pages = 1;
@@ -111,6 +113,7 @@ public:
     // its callbacks may be running.
     void abandon()
     {
+        queue.clear();
         cancelRequests();
         deleteLater();
     }
@@ -127,7 +130,7 @@ public:
     }
 
     QString keyword;
-    QElapsedTimer clock;
+    net::RequestQueue queue; // the requests not yet sent wait here
     QList<QPointer<FormRequest>> requests;
     QHash<int, Outcome> outcomes; // by position in the list
     int expected = 0;
@@ -179,15 +182,17 @@ void SearchDriver::GlobalSearch(const QString &keyword)
     Run *run = new Run(this);
     m_run = run;
     run->keyword = keyword;
-    run->clock.start();
     run->expected = enabledCount();
 
+    // The sources' first pages queue up in list order: a long list never
+    // has more than the queue's limit of requests open at once, and each
+    // request's time limits count from when it is sent.
     for (int source = 0; source < m_sources.size(); ++source) {
         if (!m_sources.at(source).enabled)
             continue;
         Outcome &outcome = run->outcomes[source];
         outcome.kind = sources::makeSourceKind(m_sources.at(source));
-        ask(run, source, 1);
+        run->queue.add([this, run, source] { ask(run, source, 1); });
     }
     if (run->expected == 0) {
         // Nothing to ask: the search ends on the next turn of the loop.
@@ -203,7 +208,10 @@ void SearchDriver::GlobalSearch(const QString &keyword)
 
 void SearchDriver::ask(Run *run, int source, int page)
 {
-    const sources::SourceKind &kind = *run->outcomes[source].kind;
+    Outcome &outcome = run->outcomes[source];
+    if (page == 1)
+        outcome.clock.start();
+    const sources::SourceKind &kind = *outcome.kind;
     const sources::SourceRequest wanted = kind.searchRequest(run->keyword, page);
     QString address = wanted.address;
     FormRequest *request = nullptr;
@@ -219,6 +227,7 @@ void SearchDriver::ask(Run *run, int source, int page)
             [this, run, source, page, request](const QByteArray &body, bool complete, const QString &, bool) {
                 request->deleteLater();
                 run->requests.removeAll(request);
+                run->queue.finished();
                 const SourceState state = complete
                                               ? SourceState::Answered
                                               : (request->timedOut() ? SourceState::TimedOut : SourceState::Refused);
@@ -277,11 +286,12 @@ void SearchDriver::onParsed(Run *run, int source, int page, const Outcome &parse
         outcome.pages = page - 1;
     }
     if (page < outcome.pages) {
-        ask(run, source, page + 1);
+        // Ahead of the sources still waiting: a source under way ends first.
+        run->queue.addFirst([this, run, source, page] { ask(run, source, page + 1); });
         return;
     }
     outcome.status.hits = outcome.rows.size();
-    outcome.status.milliseconds = run->clock.elapsed();
+    outcome.status.milliseconds = outcome.clock.elapsed();
     deliver(run, source);
 }
 

@@ -13,8 +13,10 @@
 
 class RequestObject;
 
-// The global search: asks every enabled source of the list at once and hands
-// back each source's rows as soon as its answer is cut. Form sources get the
+// The global search: asks every enabled source of the list, at most
+// net::kMaxRequestsInFlight requests at a time (the others wait their turn
+// in list order, their time limits counting from when they are sent), and
+// hands back each source's rows as soon as its answer is cut. Form sources get the
 // keyword posted to their search form; API sources get search pages by GET,
 // following the page count of the first answer up to sources::kMaxApiPages
 // pages, whose rows join into one block. Rows of one source come in answer
@@ -61,8 +63,9 @@ Q_SIGNALS:
     void engineRows(int engine, const QList<ResultRow> &rows);
     // Right after engineRows for the same source.
     void engineAnswered(int engine, int rowCount);
-    // Right after engineAnswered: how the source fared, and whether rows of
-    // it were left out for the cap of one answer.
+    // Right after engineAnswered: how the source fared (its time counted
+    // from when its first request was sent), and whether rows of it were
+    // left out for the cap of one answer.
     void sourceFinished(int source, const sources::SourceStatus &status, bool truncated);
     // After every enabled source has answered, failed or timed out.
     void searchFinished();

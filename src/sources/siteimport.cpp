@@ -2,6 +2,7 @@
 
 #include "sourcelist.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +46,7 @@ bool switchField(const QJsonObject &object, const QString &field, bool fallback)
 class Importer
 {
 public:
-    explicit Importer(const QList<Source> &existing)
+    explicit Importer(const QList<Source> &existing) : m_room(qMax(qsizetype(0), kMaxSources - existing.size()))
     {
         for (const Source &source : existing) {
             m_addresses.insert(comparableAddress(source.api));
@@ -68,6 +69,10 @@ public:
             return;
         }
         m_addresses.insert(address);
+        if (m_result.sources.size() >= m_room) {
+            ++m_result.leftOut;
+            return;
+        }
         source.key = uniqueKey(source.key.trimmed().isEmpty() ? QUrl(source.api).host() : source.key.trimmed());
         if (source.name.isEmpty())
             source.name = source.key;
@@ -78,17 +83,29 @@ public:
     ImportResult result() const { return m_result; }
 
 private:
+    // `wanted`, or the first of "wanted-2", "wanted-3", ... not yet taken.
+    // Each wanted key remembers where its search stopped, so that many
+    // entries of one key take linear time, not quadratic.
     QString uniqueKey(const QString &wanted)
     {
-        QString key = wanted;
-        for (int n = 2; m_keys.contains(key); ++n)
-            key = wanted + u'-' + QString::number(n);
+        if (!m_keys.contains(wanted)) {
+            m_keys.insert(wanted);
+            return wanted;
+        }
+        int &next = m_nextSuffix[wanted];
+        next = qMax(next, 2);
+        QString key;
+        do
+            key = wanted + u'-' + QString::number(next++);
+        while (m_keys.contains(key));
         m_keys.insert(key);
         return key;
     }
 
+    qsizetype m_room;
     QSet<QString> m_addresses;
     QSet<QString> m_keys;
+    QHash<QString, int> m_nextSuffix; // by wanted key: the suffix to try next
     ImportResult m_result;
 };
 
@@ -160,6 +177,8 @@ QString ImportResult::summary() const
         text += u"，跳过 %1 个重复"_s.arg(duplicates);
     if (unsupported > 0)
         text += u"，%1 个不支持"_s.arg(unsupported);
+    if (leftOut > 0)
+        text += u"，%1 个超出上限（最多 %2 个资源站）未导入"_s.arg(leftOut).arg(kMaxSources);
     return text;
 }
 

@@ -25,14 +25,16 @@ struct ImportResult
     QList<Source> sources;
     int duplicates = 0;  // skipped: the address is in the list or earlier in the file
     int unsupported = 0; // skipped: an unsupported type, no http(s) address, a bad entry
+    int leftOut = 0;     // new sources that did not fit into the list (kMaxSources)
 
-    // "导入 12 个，跳过 3 个重复，2 个不支持"; the parts after the first only
-    // when they count something.
+    // "导入 12 个，跳过 3 个重复，2 个不支持，5 个超出上限（最多 1000 个资源站）未导入";
+    // the parts after the first only when they count something.
     QString summary() const;
 };
 
-// The sources of a list file that are new beside `existing`. A text that is
-// none of the four forms is a failure with a reason.
+// The sources of a list file that are new beside `existing`, as many as fit
+// into a list of kMaxSources beside `existing`. A text that is none of the
+// four forms is a failure with a reason.
 Expected<ImportResult> importSites(const QByteArray &bytes, const QList<Source> &existing);
 
 } // namespace sources

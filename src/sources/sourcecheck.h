@@ -6,13 +6,18 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 class RequestObject;
 
-// The check of a list: asks every enabled source at once for one cheap answer
-// (an API source its first list page, a form source a search for a fixed
-// word) and says how each fared. A new check or cancel() drops the running
+// The check of a list: asks every enabled source for one cheap answer (an
+// API source its first list page, a form source a search for a fixed word),
+// at most net::kMaxRequestsInFlight at a time and the others in list order
+// as places free up, and says how each fared. A new check or cancel() drops the running
 // one; the checker may be destroyed at any time.
 namespace sources {
+
+class SourceKind;
 
 class SourceCheck : public QObject
 {
@@ -33,6 +38,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void ask(QObject *run, int index, const std::shared_ptr<const SourceKind> &kind);
+
     RequestObject *m_http;
     QObject *m_run = nullptr; // the context of the running check's callbacks
     int m_pending = 0;

@@ -1,6 +1,7 @@
 #include "sourcelist.h"
 
 #include "sources/form/engines.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QLockFile>
 #include <QSet>
 
 #include <cmath>
@@ -175,21 +176,38 @@ Expected<QList<Source>> readSourceList(const QString &path)
 
 Expected<void> writeSourceList(const QString &path, const QList<Source> &sources)
 {
-    const QByteArray bytes = sourceListBytes(sources);
-    QSaveFile file(path);
-    const auto failed = [&path](const QString &why) {
-        return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), why)};
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    const Expected<void> written = textfile::writeFileAtomically(path, sourceListBytes(sources));
+    if (!written)
+        return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), written.error().reason)};
     return {};
+}
+
+QList<Source> latestSourceList(const QString &path, const QList<Source> &current)
+{
+    if (!QFileInfo::exists(path))
+        return defaultSources();
+    Expected<QList<Source>> read = readSourceList(path);
+    return read ? std::move(read).value() : current;
+}
+
+Expected<QList<Source>> changeSourceList(const QString &path, const QList<Source> &current,
+                                         const SourceListChange &change, int lockWaitMs)
+{
+    QLockFile lock(path + u".lock"_s);
+    if (!lock.tryLock(lockWaitMs)) {
+        const QString why = lock.error() == QLockFile::LockFailedError
+                                ? u"另一个正在运行的 Morlavi 正在修改它，请稍后再试"_s
+                                : u"无法建立锁文件 %1"_s.arg(QDir::toNativeSeparators(path + u".lock"_s));
+        return Failure{u"无法保存资源站列表 %1：%2"_s.arg(QDir::toNativeSeparators(path), why)};
+    }
+    const QList<Source> latest = latestSourceList(path, current);
+    Expected<QList<Source>> changed = change(latest);
+    if (!changed)
+        return changed;
+    const Expected<void> written = writeSourceList(path, changed.value());
+    if (!written)
+        return written.error();
+    return changed;
 }
 
 LoadedSources loadSources(const QString &programFolder, const QDateTime &now)

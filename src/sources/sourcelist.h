@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The list of sources in the program folder, "sources.json":
 //   {"version": 1, "sources": [{"key": "zy0", "name": "资源站一", "type": "form",
 //     "template": 0, "api": "http://zy0.example", "enabled": true}, ...]}
@@ -19,6 +21,9 @@ namespace sources {
 
 inline constexpr auto kListFileName = u"sources.json";
 inline constexpr int kListVersion = 1;
+// The most sources the program's own changes (adding, importing) make the
+// list hold.
+inline constexpr int kMaxSources = 1000;
 
 // The built-in engines: keys zy0 to zy3, their names, and their sites (the
 // sites of the engine table).
@@ -52,6 +57,23 @@ Expected<QList<Source>> readSourceList(const QString &path);
 // Replaces the file with the list, atomically: on failure the old file is
 // left whole and the reason says what failed.
 Expected<void> writeSourceList(const QString &path, const QList<Source> &sources);
+
+// Makes one change to the list in the file while holding its lock (a
+// QLockFile "sources.json.lock" beside it), so that two running copies of the
+// program never lose each other's changes: reads the file as it is now, hands
+// that list to `change` and writes what it returns. Without a file the list
+// read is the default one; a file that cannot be used gives `current` (the
+// list the caller shows), and the change then replaces it. A failure of
+// `change` writes nothing and is handed back. Gives the list now in the file.
+using SourceListChange = std::function<Expected<QList<Source>>(const QList<Source> &latest)>;
+inline constexpr int kListLockWaitMs = 5000;
+Expected<QList<Source>> changeSourceList(const QString &path, const QList<Source> &current,
+                                         const SourceListChange &change, int lockWaitMs = kListLockWaitMs);
+
+// The list in the file as it is now, for a window that may show an older
+// one: the default list without a file, and `current` when the file cannot
+// be used.
+QList<Source> latestSourceList(const QString &path, const QList<Source> &current);
 
 // What start-up goes on with.
 struct LoadedSources

@@ -1,6 +1,8 @@
 #include "library/datalocation.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,70 @@ private Q_SLOTS:
         QCOMPARE(location.folder, data);
         QVERIFY(!location.portable);
         QVERIFY(QFileInfo(data).isDir());
+    }
+
+    void installedFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("/usr/bin") << u"/usr/bin"_s << true;
+        QTest::newRow("/usr/local/bin") << u"/usr/local/bin"_s << true;
+        QTest::newRow("/usr itself, with a slash") << u"/usr/"_s << true;
+        QTest::newRow("/usr/bin written oddly") << u"/usr//lib/../bin/."_s << true;
+        QTest::newRow("/opt/morlavi, not there") << u"/opt/morlavi"_s << true;
+        QTest::newRow("/bin, a link to /usr/bin") << u"/bin"_s << QFileInfo(u"/bin"_s).isSymLink();
+        QTest::newRow("a name that only begins with usr") << u"/usrx/bin"_s << false;
+        QTest::newRow("a name that only begins with opt") << u"/optical"_s << false;
+        QTest::newRow("the install folder") << u"/srv/inst/bin"_s << true;
+        QTest::newRow("beside the install folder") << u"/srv/inst/bin2"_s << false;
+        QTest::newRow("under the install folder") << u"/srv/inst/bin/x"_s << false;
+        QTest::newRow("home") << u"/home/user/morlavi"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void installedFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, installed);
+        QCOMPARE(isInstalledFolder(folder, u"/srv/inst/bin"_s), installed);
+    }
+
+    // A copy started from the folder it was installed to keeps nothing
+    // there, even when it could write there (as root can in /usr/bin).
+    void installedCopyUsesTheUserDataFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("/usr/bin") << u"/usr/bin"_s;
+        QTest::newRow("a link into /usr") << u"link"_s;
+        QTest::newRow("the compiled install folder") << u"install"_s;
+    }
+
+    void installedCopyUsesTheUserDataFolder()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir home, program;
+        QVERIFY(home.isValid() && program.isValid());
+        QString folder = kind;
+        QString installFolder = u"/nowhere/bin"_s;
+        if (kind == u"link"_s) {
+            folder = program.filePath(u"usr-share"_s);
+            QVERIFY(QFile::link(u"/usr/share"_s, folder));
+        } else if (kind == u"install"_s) {
+            folder = program.path();
+            installFolder = program.path();
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString data = home.filePath(u"Morlavi"_s);
+        const DataLocation location = DataLocation::choose(folder, data, installFolder);
+        QCOMPARE(location.folder, data);
+        QVERIFY(!location.portable);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    void compiledInstallFolderIsAbsolute()
+    {
+        QVERIFY(QDir::isAbsolutePath(compiledInstallFolder()));
+        QVERIFY(isInstalledFolder(compiledInstallFolder()));
     }
 
     void noUsableFolder()

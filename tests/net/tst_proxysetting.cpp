@@ -47,9 +47,14 @@ private Q_SLOTS:
                               << ProxySetting{ProxySetting::Kind::Http, u"10.1.2.3"_s, 8080};
         QTest::newRow("socks5, upper case") << u"[proxy]\ntype=SOCKS5\nhost=proxy.lan\nport=1080\n"_s
                                             << ProxySetting{ProxySetting::Kind::Socks5, u"proxy.lan"_s, 1080};
-        QTest::newRow("http without port") << u"[proxy]\ntype=http\nhost=a\n"_s << ProxySetting{};
-        QTest::newRow("port out of range") << u"[proxy]\ntype=http\nhost=a\nport=70000\n"_s << ProxySetting{};
-        QTest::newRow("unknown type") << u"[proxy]\ntype=carrier-pigeon\n"_s << ProxySetting{};
+        QTest::newRow("empty type") << u"[proxy]\ntype=\nhost=a\nport=1\n"_s << ProxySetting{};
+        // A hand-written value that is no setting: a direct connection, not
+        // the system's proxy.
+        const ProxySetting direct{ProxySetting::Kind::None, {}, 0};
+        QTest::newRow("http without port") << u"[proxy]\ntype=http\nhost=a\n"_s << direct;
+        QTest::newRow("port out of range") << u"[proxy]\ntype=http\nhost=a\nport=99999\n"_s << direct;
+        QTest::newRow("empty host") << u"[proxy]\ntype=socks5\nhost=\nport=1080\n"_s << direct;
+        QTest::newRow("unknown type") << u"[proxy]\ntype=carrier-pigeon\n"_s << direct;
     }
 
     void readsWhatWasWritten()
@@ -69,6 +74,56 @@ private Q_SLOTS:
         }
         QSettings again(path, QSettings::IniFormat);
         QCOMPARE(net::readProxySetting(again), expected);
+    }
+
+    void fieldsAreChecked_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<ProxySetting>("expected");
+        QTest::addColumn<QString>("reason"); // empty when the fields make a setting
+
+        using Kind = ProxySetting::Kind;
+        QTest::newRow("system, host and port ignored")
+            << u"system"_s << u"x y"_s << u"99999"_s << ProxySetting{} << QString();
+        QTest::newRow("none") << u" None "_s << QString() << QString() << ProxySetting{Kind::None, {}, 0} << QString();
+        QTest::newRow("http") << u"http"_s << u" proxy.lan "_s << u" 3128 "_s
+                              << ProxySetting{Kind::Http, u"proxy.lan"_s, 3128} << QString();
+        QTest::newRow("socks5, IPv6 host")
+            << u"socks5"_s << u"::1"_s << u"1080"_s << ProxySetting{Kind::Socks5, u"::1"_s, 1080} << QString();
+        QTest::newRow("highest port") << u"http"_s << u"a"_s << u"65535"_s << ProxySetting{Kind::Http, u"a"_s, 65535}
+                                      << QString();
+        QTest::newRow("port 99999") << u"http"_s << u"a"_s << u"99999"_s << ProxySetting{}
+                                    << u"代理端口“99999”应为 1 到 65535 之间的整数"_s;
+        QTest::newRow("port 0") << u"http"_s << u"a"_s << u"0"_s << ProxySetting{}
+                                << u"代理端口“0”应为 1 到 65535 之间的整数"_s;
+        QTest::newRow("port with a sign")
+            << u"http"_s << u"a"_s << u"+80"_s << ProxySetting{} << u"代理端口“+80”应为 1 到 65535 之间的整数"_s;
+        QTest::newRow("port of many digits") << u"http"_s << u"a"_s << u"0000000000080"_s << ProxySetting{}
+                                             << u"代理端口“0000000000080”应为 1 到 65535 之间的整数"_s;
+        QTest::newRow("no port") << u"socks5"_s << u"a"_s << QString() << ProxySetting{}
+                                 << u"没有填写代理端口（1-65535）"_s;
+        QTest::newRow("empty host") << u"http"_s << u"  "_s << u"8080"_s << ProxySetting{} << u"没有填写代理服务器"_s;
+        QTest::newRow("host with a space") << u"http"_s << u"proxy lan"_s << u"8080"_s << ProxySetting{}
+                                           << u"代理服务器“proxy lan”不是有效的主机名或 IP 地址"_s;
+        QTest::newRow("unknown type") << u"ftp"_s << u"a"_s << u"21"_s << ProxySetting{}
+                                      << u"代理类型“ftp”不认识，只能是 system、none、http 或 socks5"_s;
+    }
+
+    void fieldsAreChecked()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(ProxySetting, expected);
+        QFETCH(QString, reason);
+        const Expected<ProxySetting> setting = net::proxySettingFrom({type, host, port});
+        QCOMPARE(bool(setting), reason.isEmpty());
+        if (setting)
+            QCOMPARE(setting.value(), expected);
+        else
+            QCOMPARE(setting.error().reason, reason);
     }
 
     // Every kind of proxy sees the program's fixed addresses; "none" goes

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void defaultHandler();
     void openInBrowser_data();
     void openInBrowser();
+    void playAddress();
+    void loopbackBypassesProxy();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -308,6 +310,58 @@ void TestPlayerLauncher::openInBrowser()
         QCOMPARE(result.error().reason, reason);
         QVERIFY(opened.isEmpty());
     }
+}
+
+// The address the player gets goes through the launcher's seam, for one
+// entry and for each entry of a temporary playlist; the settings reach it.
+void TestPlayerLauncher::playAddress()
+{
+    PlayerLauncher launcher;
+    launcher.setPlayAddress([](const QString &address, const PlayerSettings &settings) {
+        return settings.stripAds ? u"http://127.0.0.1:9/t/"_s + address.sliced(8) : address;
+    });
+    const PlayerSettings player{m_player->path(), u"{url}"_s};
+    QVERIFY(launcher.play(player, u"第1集$https://v.example/1.m3u8"_s));
+    QTRY_VERIFY(m_player->hasRun());
+    QCOMPARE(m_player->arguments(), QStringList{u"http://127.0.0.1:9/t/v.example/1.m3u8"_s});
+
+    QVERIFY(QFile::remove(m_player->argsPath()));
+    QVERIFY(
+        launcher.playFromHere(player, {u"第1集$https://v.example/1.m3u8"_s, u"第2集$https://v.example/2.m3u8$x"_s}, 0));
+    QTRY_VERIFY(m_player->hasRun());
+    QCOMPARE(testfiles::readBytes(launcher.lastPlaylistPath()),
+             "#EXTM3U\n#EXTINF:-1,第1集\nhttp://127.0.0.1:9/t/v.example/1.m3u8\n"
+             "#EXTINF:-1,第2集\nhttp://127.0.0.1:9/t/v.example/2.m3u8\n"_ba);
+
+    QVERIFY(QFile::remove(m_player->argsPath()));
+    QVERIFY(launcher.play({m_player->path(), u"{url}"_s, false}, u"第1集$https://v.example/1.m3u8"_s));
+    QTRY_VERIFY(m_player->hasRun());
+    QCOMPARE(m_player->arguments(), QStringList{u"https://v.example/1.m3u8"_s});
+}
+
+// A player started with a proxy in its environment still asks 127.0.0.1
+// (the playlist server) directly.
+void TestPlayerLauncher::loopbackBypassesProxy()
+{
+    const QString script = m_dir->filePath(u"envplayer"_s);
+    const QString out = m_dir->filePath(u"env.txt"_s);
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf '%s|%s' \"$no_proxy\" \"$NO_PROXY\" > \"" + out.toUtf8() + ".part\"\nmv \""
+               + out.toUtf8() + ".part\" \"" + out.toUtf8() + "\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldNoProxy = qgetenv("no_proxy"), oldUpper = qgetenv("NO_PROXY");
+    qputenv("no_proxy", "localhost");
+    qunsetenv("NO_PROXY");
+    PlayerLauncher launcher;
+    const Expected<void> started = launcher.play({script, u"{url}"_s}, u"第1集$https://v.example/1.m3u8"_s);
+    qputenv("no_proxy", oldNoProxy);
+    if (!oldUpper.isEmpty())
+        qputenv("NO_PROXY", oldUpper);
+    QVERIFY(started);
+    QTRY_VERIFY(QFile::exists(out));
+    QCOMPARE(testfiles::readBytes(out), "localhost,127.0.0.1|127.0.0.1"_ba);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerLauncher)

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void keepsOtherSections();
+    void stripAds_data();
+    void stripAds();
     void typedValues();
     void saveFailures_data();
     void saveFailures();
@@ -168,6 +170,33 @@ void TestPlayerSettings::keepsOtherSections()
     QCOMPARE(settings.text(u"proxy"_s, u"host"_s), u"127.0.0.1"_s);
     QCOMPARE(settings.integer(u"proxy"_s, u"port"_s, 0), 8080);
     QCOMPARE(playersettings::read(settings), (PlayerSettings{u"mpv"_s, u"--fs {url}"_s}));
+}
+
+void TestPlayerSettings::stripAds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("stripAds");
+    QTest::newRow("no file key: on") << "[player]\nprogram=mpv\n"_ba << true;
+    QTest::newRow("off") << "[play]\nstrip_ads=false\n"_ba << false;
+    QTest::newRow("on") << "[play]\nstrip_ads=true\n"_ba << true;
+    QTest::newRow("unreadable: on") << "[play]\nstrip_ads=maybe\n"_ba << true;
+    QTest::newRow("in another section: on") << "[player]\nstrip_ads=false\n"_ba << true;
+}
+
+void TestPlayerSettings::stripAds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, stripAds);
+    QVERIFY(writeBytes(ini(), file));
+    PlayerSettings player = playersettings::load(ini()).player;
+    QCOMPARE(player.stripAds, stripAds);
+
+    player.stripAds = !stripAds;
+    QVERIFY(playersettings::save(ini(), player));
+    QCOMPARE(playersettings::load(ini()).player.stripAds, !stripAds);
+    const QByteArray written = readBytes(ini());
+    QVERIFY(written.contains(stripAds ? "strip_ads=false" : "strip_ads=true"));
+    QVERIFY(written.contains("[play]"));
 }
 
 void TestPlayerSettings::typedValues()

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void pagesStopAtTheCap();
     void supersededApiSearch();
     void nothingEnabled();
+    void manySourcesWaitTheirTurn();
 
 private:
     TestServer m_server;
@@ -258,6 +259,46 @@ void TestSourceSearch::nothingEnabled()
     QTRY_COMPARE(recorder.finished, 1);
     QVERIFY(recorder.rowsOf.isEmpty());
     QVERIFY(m_server.requests().isEmpty());
+}
+
+// A list of many sources keeps at most 64 requests open at once; the rest
+// wait and start as earlier ones end. Every source is asked once, and the
+// blocks still stand in list order.
+void TestSourceSearch::manySourcesWaitTheirTurn()
+{
+    constexpr int kSources = 150;
+    constexpr int kLimit = 64;
+    m_server.setHandler([](const RecordedRequest &request) {
+        TestResponse response = TestResponse::html(
+            u"{\"code\":1,\"pagecount\":1,\"list\":[{\"vod_id\":1,\"vod_name\":\"%1\"}]}"_s.arg(request.host).toUtf8());
+        response.held = true;
+        return response;
+    });
+    int mostOpen = 0;
+    connect(&m_server, &TestServer::requestReceived, this,
+            [this, &mostOpen] { mostOpen = qMax(mostOpen, m_server.heldCount() + 1); });
+    QList<Source> list;
+    QStringList expected;
+    for (int i = 0; i < kSources; ++i) {
+        list.append(api(u"s%1"_s.arg(i), SourceType::Json, u"s%1.example"_s.arg(i)));
+        expected.append(u"s%1.example"_s.arg(i));
+    }
+    SearchDriver driver;
+    driver.setSources(list);
+    Recorder recorder(&driver);
+    driver.GlobalSearch(u"x"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), kLimit, 20'000);
+    while (recorder.finished == 0) {
+        m_server.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.heldCount() > 0 || recorder.finished == 1, 20'000);
+    }
+    m_server.disconnect(this);
+    QCOMPARE(mostOpen, kLimit);
+    QCOMPARE(int(m_server.requests().size()), kSources);
+    QCOMPARE(recorder.names(), expected);
+    for (const sources::SourceStatus &status : std::as_const(recorder.statusOf))
+        QCOMPARE(status.state, SourceState::Answered);
 }
 
 QTEST_GUILESS_MAIN(TestSourceSearch)

@@ -24,6 +24,18 @@ QList<Source> existing()
                {u"demo-json"_s, u"示例站"_s, SourceType::Json, 0, u"http://api0.example/api.php/provide/vod/"_s, true}};
 }
 
+// A list in our own form with one JSON source per key, each at its own address.
+QByteArray ownList(const QStringList &keys)
+{
+    QByteArray text = "{\"version\": 1, \"sources\": [";
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        text += (i == 0 ? "" : ",") + QByteArray("{\"key\": \"") + keys.at(i).toUtf8()
+                + "\", \"type\": \"json\", \"api\": \"http://h" + QByteArray::number(i)
+                + ".example/api.php/provide/vod/\"}";
+    }
+    return text + "]}";
+}
+
 Source api(const QString &key, const QString &name, SourceType type, const QString &address, bool enabled = true)
 {
     return Source{key, name, type, 0, address, enabled};
@@ -43,6 +55,10 @@ private Q_SLOTS:
     void summary_data();
     void summary();
     void importedListIsUsable();
+    void repeatedKeys_data();
+    void repeatedKeys();
+    void fullList_data();
+    void fullList();
 };
 
 void TestSiteImport::formats_data()
@@ -161,6 +177,83 @@ void TestSiteImport::importedListIsUsable()
     const Expected<QList<Source>> read = parseSourceList(sourceListBytes(list));
     QVERIFY2(read, read ? "" : qPrintable(read.error().reason));
     QCOMPARE(read.value(), list);
+}
+
+// Keys used before, in the list or earlier in the file, get the first free
+// "-n" suffix; a key that is itself such a suffixed key is no exception.
+void TestSiteImport::repeatedKeys_data()
+{
+    QTest::addColumn<QStringList>("listKeys");
+    QTest::addColumn<QStringList>("fileKeys");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("one key, three times")
+        << QStringList() << QStringList{u"k"_s, u"k"_s, u"k"_s} << QStringList{u"k"_s, u"k-2"_s, u"k-3"_s};
+    QTest::newRow("suffixes already taken")
+        << QStringList{u"k"_s, u"k-2"_s} << QStringList{u"k"_s, u"k-3"_s, u"k"_s, u"k-3"_s}
+        << QStringList{u"k-3"_s, u"k-3-2"_s, u"k-4"_s, u"k-3-3"_s};
+    QTest::newRow("a suffixed key before its plain one")
+        << QStringList() << QStringList{u"k-2"_s, u"k"_s, u"k"_s, u"k"_s}
+        << QStringList{u"k-2"_s, u"k"_s, u"k-3"_s, u"k-4"_s};
+}
+
+void TestSiteImport::repeatedKeys()
+{
+    QFETCH(QStringList, listKeys);
+    QFETCH(QStringList, fileKeys);
+    QFETCH(QStringList, keys);
+    QList<Source> list;
+    for (const QString &key : std::as_const(listKeys))
+        list.append(api(key, key, SourceType::Json, u"http://list-"_s + key + u".example/api.php"_s));
+    const Expected<ImportResult> result = importSites(ownList(fileKeys), list);
+    QVERIFY(result);
+    QStringList got;
+    for (const Source &source : result.value().sources)
+        got.append(source.key);
+    QCOMPARE(got, keys);
+}
+
+// The list holds at most kMaxSources sources: an import adds what fits, in
+// file order, and counts the rest. Addresses already in the list stay
+// duplicates, also once the list is full.
+void TestSiteImport::fullList_data()
+{
+    QTest::addColumn<int>("listSize");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("20000 entries of one key")
+        << 5 << 20000 << 995 << u"导入 995 个，19005 个超出上限（最多 1000 个资源站）未导入"_s;
+    QTest::newRow("exactly full") << 990 << 10 << 10 << u"导入 10 个"_s;
+    QTest::newRow("one too many") << 990 << 11 << 10 << u"导入 10 个，1 个超出上限（最多 1000 个资源站）未导入"_s;
+    QTest::newRow("already full") << 1000 << 3 << 0
+                                  << u"导入 0 个，跳过 1 个重复，2 个超出上限（最多 1000 个资源站）未导入"_s;
+}
+
+void TestSiteImport::fullList()
+{
+    QFETCH(int, listSize);
+    QFETCH(int, entries);
+    QFETCH(int, imported);
+    QFETCH(QString, summary);
+    QList<Source> list = defaultSources();
+    for (int i = int(list.size()); i < listSize; ++i)
+        list.append(api(u"own%1"_s.arg(i), QString(), SourceType::Json, u"http://own%1.example/api.php"_s.arg(i)));
+    // The file's first entry is already in a full list.
+    if (listSize == kMaxSources)
+        list.last().api = u"http://h0.example/api.php/provide/vod/"_s;
+    const Expected<ImportResult> result = importSites(ownList(QStringList(entries, u"same"_s)), list);
+    QVERIFY(result);
+    QCOMPARE(result.value().sources.size(), imported);
+    QCOMPARE(result.value().summary(), summary);
+    if (imported > 0) {
+        QCOMPARE(result.value().sources.constFirst().key, u"same"_s);
+        QCOMPARE(result.value().sources.constLast().key, imported == 1 ? u"same"_s : u"same-%1"_s.arg(imported));
+    }
+    list += result.value().sources;
+    QVERIFY(list.size() <= kMaxSources);
+    QVERIFY(parseSourceList(sourceListBytes(list)));
 }
 
 QTEST_APPLESS_MAIN(TestSiteImport)

@@ -1,8 +1,11 @@
 #include "sources/sourcelist.h"
 
 #include "filebytes.h"
+#include "filesizelimit.h"
 
 #include <QDir>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +50,13 @@ private Q_SLOTS:
     void refused();
     void writeAndReadBack();
     void writeFailureIsReported();
+    void fullDiskKeepsTheOldList();
+    void changesOfTwoCopiesAreBothKept();
+    void changeStartsFromTheFile_data();
+    void changeStartsFromTheFile();
+    void failedChangeWritesNothing();
+    void heldLockRefusesTheChange();
+    void lockOfAGoneCopyDoesNotBlock();
     void absentFileGivesDefaults();
     void handWrittenFileIsUsedAsWritten();
     void brokenFileIsKeptAside_data();
@@ -190,6 +200,164 @@ void TestSourceList::writeFailureIsReported()
     QVERIFY(QDir(folder.path()).mkdir(u"sources.json"_s));
     QVERIFY(!writeSourceList(listFilePath(folder.path()), defaultSources()));
     QVERIFY(QFileInfo(listFilePath(folder.path())).isDir());
+}
+
+// A disk that fills up half way through the save (a file-size limit below
+// the new list's size): the save fails and the old list stays whole.
+void TestSourceList::fullDiskKeepsTheOldList()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    QVERIFY(writeSourceList(path, handWrittenList()));
+    const QByteArray old = testfiles::readBytes(path);
+
+    QList<Source> many = defaultSources();
+    for (int i = 0; i < 64; ++i)
+        many.append({u"site%1"_s.arg(i), u"资源站 %1"_s.arg(i), SourceType::Json, 0,
+                     u"http://api%1.example/api.php/provide/vod/"_s.arg(i), true});
+    QVERIFY(sourceListBytes(many).size() > 3000);
+    Expected<void> written;
+    {
+        FileSizeLimit limit(3000);
+        QVERIFY(limit.isActive());
+        written = writeSourceList(path, many);
+    }
+    QVERIFY(!written);
+    QVERIFY(written.error().reason.contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(testfiles::readBytes(path), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"sources.json"_s});
+}
+
+namespace {
+
+Source apiSource(const QString &key)
+{
+    return {key, key, SourceType::Json, 0, u"http://"_s + key + u".example/api.php/provide/vod/"_s, true};
+}
+
+// A change that appends `source` to whatever list is in the file.
+SourceListChange appending(const Source &source)
+{
+    return [source](const QList<Source> &latest) -> Expected<QList<Source>> { return latest + QList<Source>{source}; };
+}
+
+} // namespace
+
+// Two running copies, each showing the list it read at start: each change
+// is made to the file's list of the moment, so neither is lost.
+void TestSourceList::changesOfTwoCopiesAreBothKept()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    QVERIFY(writeSourceList(path, defaultSources()));
+    const QList<Source> shownByFirst = defaultSources();
+    const QList<Source> shownBySecond = defaultSources();
+
+    const Expected<QList<Source>> first = changeSourceList(path, shownByFirst, appending(apiSource(u"one"_s)));
+    QVERIFY(first);
+    const Expected<QList<Source>> second =
+        changeSourceList(path, shownBySecond, [](const QList<Source> &latest) -> Expected<QList<Source>> {
+            QList<Source> list = latest;
+            list[1].enabled = false;
+            return list;
+        });
+    QVERIFY(second);
+
+    QList<Source> expected = defaultSources() + QList<Source>{apiSource(u"one"_s)};
+    expected[1].enabled = false;
+    QCOMPARE(second.value(), expected);
+    QCOMPARE(readSourceList(path).value(), expected);
+    QCOMPARE(latestSourceList(path, shownByFirst), expected);
+    QVERIFY(!QFileInfo::exists(path + u".lock"_s));
+}
+
+// Without a file the change starts from the default list; a file that
+// cannot be used gives way to the list the copy shows.
+void TestSourceList::changeStartsFromTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-" for none
+    QTest::addColumn<QList<Source>>("base");
+    const QList<Source> shown = defaultSources() + QList<Source>{apiSource(u"shown"_s)};
+    QTest::newRow("no file") << QByteArray("-") << defaultSources();
+    QTest::newRow("a broken file") << QByteArray("{\"version\": 1, \"sources\": [") << shown;
+    QTest::newRow("the file's list") << sourceListBytes(handWrittenList()) << handWrittenList();
+}
+
+void TestSourceList::changeStartsFromTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<Source>, base);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    if (file != "-")
+        QVERIFY(testfiles::writeBytes(path, file));
+    const QList<Source> shown = defaultSources() + QList<Source>{apiSource(u"shown"_s)};
+    QCOMPARE(latestSourceList(path, shown), base);
+    const Expected<QList<Source>> changed = changeSourceList(path, shown, appending(apiSource(u"new"_s)));
+    QVERIFY(changed);
+    QCOMPARE(changed.value(), base + QList<Source>{apiSource(u"new"_s)});
+    QCOMPARE(readSourceList(path).value(), changed.value());
+}
+
+void TestSourceList::failedChangeWritesNothing()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    QVERIFY(writeSourceList(path, handWrittenList()));
+    const QByteArray before = testfiles::readBytes(path);
+    const Expected<QList<Source>> changed =
+        changeSourceList(path, defaultSources(), [](const QList<Source> &) -> Expected<QList<Source>> {
+            return Failure{u"资源站已不在列表中"_s};
+        });
+    QVERIFY(!changed);
+    QCOMPARE(changed.error().reason, u"资源站已不在列表中"_s);
+    QCOMPARE(testfiles::readBytes(path), before);
+}
+
+// Another copy in the middle of its change: this one gives up after a
+// while, says why, and changes nothing.
+void TestSourceList::heldLockRefusesTheChange()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    QVERIFY(writeSourceList(path, handWrittenList()));
+    const QByteArray before = testfiles::readBytes(path);
+    QLockFile other(path + u".lock"_s);
+    QVERIFY(other.lock());
+    bool asked = false;
+    const Expected<QList<Source>> changed = changeSourceList(
+        path, defaultSources(),
+        [&asked](const QList<Source> &latest) -> Expected<QList<Source>> {
+            asked = true;
+            return latest;
+        },
+        100);
+    QVERIFY(!changed);
+    QVERIFY(!asked);
+    QVERIFY(changed.error().reason.contains(u"另一个正在运行的 Morlavi"_s));
+    QCOMPARE(testfiles::readBytes(path), before);
+    other.unlock();
+    QVERIFY(changeSourceList(path, defaultSources(), appending(apiSource(u"later"_s))));
+}
+
+// A copy that ended without unlocking (it crashed) leaves its lock file
+// behind; the process it names is gone, so the lock is taken over.
+void TestSourceList::lockOfAGoneCopyDoesNotBlock()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = listFilePath(folder.path());
+    QVERIFY(testfiles::writeBytes(path + u".lock"_s,
+                                  "2147483600\nmorlavi\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    const Expected<QList<Source>> changed =
+        changeSourceList(path, defaultSources(), appending(apiSource(u"one"_s)), 60000);
+    QVERIFY2(changed, changed ? "" : qPrintable(changed.error().reason));
+    QCOMPARE(readSourceList(path).value(), defaultSources() + QList<Source>{apiSource(u"one"_s)});
 }
 
 void TestSourceList::absentFileGivesDefaults()

@@ -110,6 +110,26 @@ int TestServer::openConnections() const
     return int(m_buffers.size());
 }
 
+int TestServer::heldCount() const
+{
+    int count = 0;
+    for (const auto &[socket, response] : m_held)
+        count += m_buffers.contains(socket) ? 1 : 0;
+    return count;
+}
+
+void TestServer::releaseHeld(int count)
+{
+    while (!m_held.isEmpty() && count != 0) {
+        auto [socket, response] = m_held.takeFirst();
+        if (!m_buffers.contains(socket))
+            continue; // the client went away meanwhile
+        send(socket, response);
+        if (count > 0)
+            --count;
+    }
+}
+
 void TestServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -118,6 +138,7 @@ void TestServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_held.removeIf([socket](const auto &held) { return held.first == socket; });
             socket->deleteLater();
         });
     }
@@ -193,6 +214,10 @@ void TestServer::respond(QTcpSocket *socket, const RecordedRequest &request)
 
     if (response.neverAnswer)
         return;
+    if (response.held) {
+        m_held.append({socket, response});
+        return;
+    }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(response.delayMs, this, [this, guard, response] {

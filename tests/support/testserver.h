@@ -41,6 +41,7 @@ struct TestResponse
 
     int delayMs = 0;           // wait before sending anything
     bool neverAnswer = false;  // accept and read, but never answer
+    bool held = false;         // kept until releaseHeld(), then answered as given
     qsizetype closeAfter = -1; // close the connection after this many body bytes
     bool resetAfter = false;   // with closeAfter: reset the connection (RST) instead of closing it
     int dripMs = 0;            // send the body in pieces of dripBytes, one every dripMs
@@ -78,6 +79,10 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     int openConnections() const;
+    // Requests answered with a held response that are still waiting, and
+    // answering the first `count` of them (all when -1) in arrival order.
+    int heldCount() const;
+    void releaseHeld(int count = -1);
 
 Q_SIGNALS:
     void requestReceived(const RecordedRequest &request);
@@ -94,4 +99,5 @@ private:
     Handler m_handler;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPair<QTcpSocket *, TestResponse>> m_held;
 };

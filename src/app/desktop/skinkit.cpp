@@ -1,11 +1,13 @@
 #include "skinkit.h"
 
+#include "library/privatelibrary.h"
 #include "library/programfolder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -14,13 +16,15 @@ constexpr qint64 kMaxSkinBytes = 1024 * 1024;
 
 } // namespace
 
-int attachSkin(const QString &libraryPath, const QString &skinFile, const QString &password)
+int attachSkin(const QByteArray &library, const QString &skinFile, const QString &password)
 {
     using AttachEx = int (*)(const char *, const char *);
-    // Resolving loads the library; it stays loaded for the rest of the run,
+    // Loaded from a private copy of exactly these bytes, never by the path of
+    // a file someone else might swap after it was checked. The copy's folder
+    // goes right after; the library stays loaded for the rest of the run,
     // since the skin it applied may still be in use.
-    QLibrary library(QFileInfo(libraryPath).absoluteFilePath());
-    const auto attach = reinterpret_cast<AttachEx>(library.resolve("SkinH_AttachEx"));
+    PrivateLibrary loaded(library, u"SkinH.dll"_s);
+    const auto attach = reinterpret_cast<AttachEx>(loaded.resolve("SkinH_AttachEx"));
     if (!attach)
         return 0;
     const QByteArray skin = skinFile.toLocal8Bit();
@@ -42,7 +46,9 @@ void applyFolderSkin(const ProgramFolder &folder)
 {
     switch (folder.ensureOwnSkinKit()) {
     case ProgramFolder::SkinKit::Own:
-        (void)attachSkin(folder.skinKitLibrary(), folder.skinFile());
+        // The folder's copy holds these very bytes; they are what is loaded.
+        if (attachSkin(customResourceBytes(CustomResource::SkinKitLibrary), folder.skinFile()) == 0)
+            (void)applySkinSheet(folder.skinFile());
         break;
     case ProgramFolder::SkinKit::Refused:
         (void)applySkinSheet(folder.skinFile());

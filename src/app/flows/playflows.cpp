@@ -13,6 +13,7 @@
 #include "library/addresslist.h"
 #include "library/favourites.h"
 #include "player/appsettings.h"
+#include "streams/playlistserver.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -47,6 +48,12 @@ PlayFlows::PlayFlows(FrmMain *window)
     : QObject(window), m_window(window), m_launcher([](const QUrl &url) { return desktop::openUrl(url); })
 {
     setObjectName(u"playFlows"_s);
+    // Playlists reach the player through the playlist server, cleaned of
+    // their ads, when the settings ask for it; exported and copied addresses
+    // never do, since they must work without the program.
+    m_launcher.setPlayAddress([](const QString &address, const PlayerSettings &settings) {
+        return streams::playAddress(address, settings.stripAds);
+    });
 
     PlayList *list1 = window->list1();
     list1->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -2,8 +2,6 @@
 
 #include "app/desktop/msgbox.h"
 
-#include "sources/sourcelist.h"
-
 #include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,12 +26,33 @@ void SourceBook::load(QWidget *parent)
         MsgBox::show(parent, loaded.message, u"资源站"_s, MsgBox::Icon::Warning);
 }
 
-Expected<void> SourceBook::replace(const QList<sources::Source> &list)
+void SourceBook::take(const QList<sources::Source> &list)
 {
-    const Expected<void> saved = sources::writeSourceList(filePath(), list);
-    if (!saved)
-        return saved;
+    if (list == m_sources)
+        return;
     m_sources = list;
     Q_EMIT changed(m_sources);
+}
+
+void SourceBook::reload()
+{
+    take(sources::latestSourceList(filePath(), m_sources));
+}
+
+Expected<void> SourceBook::change(const sources::SourceListChange &change)
+{
+    const Expected<QList<sources::Source>> changed = sources::changeSourceList(filePath(), m_sources, change);
+    if (!changed) {
+        // The change was not made; what the book shows is at least the
+        // list the file holds now.
+        reload();
+        return changed.error();
+    }
+    take(changed.value());
     return {};
+}
+
+Expected<void> SourceBook::replace(const QList<sources::Source> &list)
+{
+    return change([list](const QList<sources::Source> &) -> Expected<QList<sources::Source>> { return list; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/source.h"
+#include "sources/sourcelist.h"
 #include "text/expected.h"
 
 #include <QList>
@@ -10,8 +11,11 @@
 class QWidget;
 
 // The program's list of sources: read from the program folder at start and
-// saved there, atomically, with every change. A change that cannot be saved
-// is not made: the list and the file stay as they were.
+// saved there, atomically, with every change. Another running copy of the
+// program may change the file too: each change takes the file's lock, is
+// made to the list in the file at that moment and saved, and the book then
+// holds that list. A change that cannot be saved is not made: the file
+// stays as it was.
 class SourceBook : public QObject
 {
     Q_OBJECT
@@ -22,17 +26,24 @@ public:
     // Reads the program folder's list; a broken file is reported once in a
     // message box over `parent` (the default list is used then).
     void load(QWidget *parent);
+    // Takes the list in the file when another copy has changed it.
+    void reload();
 
     const QList<sources::Source> &sources() const { return m_sources; }
     QString filePath() const;
 
-    // Saves `list` and makes it the program's list.
+    // Makes one change to the file's list of the moment (see
+    // sources::changeSourceList) and makes the result the program's list.
+    Expected<void> change(const sources::SourceListChange &change);
+    // Saves `list` as the whole list and makes it the program's list.
     Expected<void> replace(const QList<sources::Source> &list);
 
 Q_SIGNALS:
     void changed(const QList<sources::Source> &list);
 
 private:
+    void take(const QList<sources::Source> &list);
+
     QString m_folder;
     QList<sources::Source> m_sources;
 };

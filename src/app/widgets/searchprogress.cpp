@@ -1,5 +1,7 @@
 #include "searchprogress.h"
 
+#include "text/plaintext.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,6 +13,7 @@ SearchProgress::SearchProgress(int engineCount, QWidget *parent)
 {
     setObjectName(u"searchProgress"_s);
     m_text->setObjectName(u"searchProgressText"_s);
+    m_text->setTextFormat(Qt::PlainText);
     m_bar->setObjectName(u"searchProgressBar"_s);
     m_bar->setRange(0, engineCount);
     m_bar->setTextVisible(false);
@@ -78,7 +81,7 @@ void SearchProgress::end()
 {
     const QString status = statusText();
     if (m_button) {
-        m_button->setToolTip(status.isEmpty() ? QString() : u"上次搜索：\n"_s + status);
+        m_button->setToolTip(status.isEmpty() ? QString() : text::shownAsWritten(u"上次搜索：\n"_s + status));
         m_button->show();
     }
     hide();
@@ -103,5 +106,5 @@ void SearchProgress::display(int rowCount)
     if (m_truncated)
         text += u"（已截断）"_s;
     m_text->setText(text);
-    m_text->setToolTip(statusText());
+    m_text->setToolTip(text::shownAsWritten(statusText()));
 }

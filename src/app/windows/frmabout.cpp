@@ -5,6 +5,7 @@
 #include "app/widgets/picturebox.h"
 #include "controls/picturefile.h"
 #include "controls/twips.h"
+#include "text/plaintext.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -108,7 +109,7 @@ FrmAbout::FrmAbout()
     // shows it whole.
     const QString text = u"数据位置: "_s + (g_dataFolder.isEmpty() ? u"（无法写入）"_s : g_dataFolder);
     location->setText(location->fontMetrics().elidedText(text, Qt::ElideMiddle, location->width()));
-    location->setToolTip(text);
+    location->setToolTip(text::shownAsWritten(text));
 }
 
 FrmAbout::~FrmAbout() = default;

@@ -230,6 +230,8 @@ bool FrmMain::isDetailPageShown() const
 
 void FrmMain::search()
 {
+    // The list as it is now: another running copy may have changed it.
+    m_sourceBook->reload();
     m_model->clear();
     m_play->setFavouritesShown(false);
     m_searchProgress->begin(m_model->rowCount(), m_search->sources());

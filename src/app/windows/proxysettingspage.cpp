@@ -87,7 +87,28 @@ ProxySettingsPage::ProxySettingsPage(const QString &settingsFile, QWidget *paren
     connect(m_port, &QLineEdit::returnPressed, this, &ProxySettingsPage::apply);
 
     const QSettings settings(m_file, QSettings::IniFormat);
-    showSetting(net::readProxySetting(settings));
+    showFields(net::readProxyFields(settings));
+}
+
+void ProxySettingsPage::showFields(const net::ProxyFields &fields)
+{
+    const Expected<net::ProxySetting> setting = net::proxySettingFrom(fields);
+    if (setting) {
+        showSetting(setting.value());
+        return;
+    }
+    // A hand-written value that is no setting: shown as written, with the
+    // reason; the program connects directly meanwhile.
+    Kind kind = Kind::None;
+    for (const Kind known : {Kind::System, Kind::None, Kind::Http, Kind::Socks5}) {
+        if (fields.type.compare(net::proxyKindName(known), Qt::CaseInsensitive) == 0)
+            kind = known;
+    }
+    m_kinds->button(int(kind))->setChecked(true);
+    m_host->setText(fields.host);
+    m_port->setText(fields.port);
+    updateFields();
+    m_status->setText(u"设置文件中的代理设置无效：%1。现在直接连接，不使用代理。"_s.arg(setting.error().reason));
 }
 
 void ProxySettingsPage::showSetting(const net::ProxySetting &setting)
@@ -105,36 +126,26 @@ void ProxySettingsPage::updateFields()
     m_port->setEnabled(server);
 }
 
-std::optional<net::ProxySetting> ProxySettingsPage::choice() const
+Expected<net::ProxySetting> ProxySettingsPage::choice() const
 {
-    net::ProxySetting setting;
-    setting.kind = Kind(m_kinds->checkedId());
-    if (!needsServer(setting.kind))
-        return setting;
-    setting.host = m_host->text().trimmed();
-    bool ok = false;
-    const uint port = m_port->text().trimmed().toUInt(&ok);
-    if (setting.host.isEmpty() || !ok || port == 0 || port > 65535)
-        return std::nullopt;
-    setting.port = quint16(port);
-    return setting;
+    return net::proxySettingFrom({net::proxyKindName(Kind(m_kinds->checkedId())), m_host->text(), m_port->text()});
 }
 
 bool ProxySettingsPage::apply()
 {
-    const std::optional<net::ProxySetting> setting = choice();
+    const Expected<net::ProxySetting> setting = choice();
     if (!setting) {
-        m_status->setText(u"请填写代理服务器和端口（1-65535）。"_s);
+        m_status->setText(setting.error().reason + u"。代理设置未改变。"_s);
         return false;
     }
     QSettings settings(m_file, QSettings::IniFormat);
-    net::writeProxySetting(settings, *setting);
+    net::writeProxySetting(settings, setting.value());
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         m_status->setText(u"无法保存设置文件 "_s + QDir::toNativeSeparators(m_file) + u"，代理设置未改变。"_s);
         return false;
     }
-    net::applyProxySetting(*setting);
+    net::applyProxySetting(setting.value());
     m_status->setText(u"代理设置已保存并生效。"_s);
     return true;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "net/proxysetting.h"
+#include "text/expected.h"
 
 #include <QString>
 #include <QWidget>
-
-#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -27,9 +26,9 @@ public:
     // `settingsFile` is read now and written on apply.
     explicit ProxySettingsPage(const QString &settingsFile, QWidget *parent = nullptr);
 
-    // The choice as the page shows it now; nothing when the host or port of
-    // an HTTP or SOCKS5 proxy is missing or no port.
-    std::optional<net::ProxySetting> choice() const;
+    // The choice as the page shows it now; a failure with the reason when
+    // the host or port of an HTTP or SOCKS5 proxy is missing or not valid.
+    Expected<net::ProxySetting> choice() const;
 
 public Q_SLOTS:
     // Keeps the choice in the settings file and applies it. A choice that
@@ -39,6 +38,7 @@ public Q_SLOTS:
 
 private:
     void showSetting(const net::ProxySetting &setting);
+    void showFields(const net::ProxyFields &fields);
     void updateFields();
 
     QString m_file;

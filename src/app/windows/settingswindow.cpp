@@ -5,6 +5,7 @@
 
 #include "player/playercommand.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -109,12 +110,22 @@ QWidget *SettingsWindow::makePlayerPage(const PlayerSettings &player, const QStr
     auto *hint = new QLabel(u"参数中的 {url} 代表播放地址或播放列表文件；没有 {url} 时地址加在最后。"_s, page);
     hint->setWordWrap(true);
 
+    m_stripAds = new QCheckBox(u"去除插播广告"_s, page);
+    m_stripAds->setObjectName(u"stripAdsBox"_s);
+    m_stripAds->setChecked(player.stripAds);
+    auto *stripAdsHint = new QLabel(
+        u"播放 m3u8 地址时由本程序在本机转发播放列表，去掉其中插入的广告片段；导出和复制的地址不变。"_s, page);
+    stripAdsHint->setObjectName(u"stripAdsHint"_s);
+    stripAdsHint->setWordWrap(true);
+
     auto *form = new QFormLayout(page);
     form->addRow(noticeLabel);
     form->addRow(u"播放器："_s, m_playerChoice);
     form->addRow(u"程序："_s, programRow);
     form->addRow(u"参数："_s, m_arguments);
     form->addRow(hint);
+    form->addRow(m_stripAds);
+    form->addRow(stripAdsHint);
 
     m_playerChoice->setCurrentIndex(chosen);
     showChoice();
@@ -147,6 +158,7 @@ PlayerSettings SettingsWindow::chosenPlayer() const
 {
     PlayerSettings player;
     player.arguments = m_arguments->text();
+    player.stripAds = m_stripAds->isChecked();
     switch (m_playerChoice->currentData(kKindRole).toInt()) {
     case KnownPlayer:
         player.program = m_playerChoice->currentData(kProgramRole).toString();

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,7 @@ private:
     QLineEdit *m_program = nullptr;
     QPushButton *m_browse = nullptr;
     QLineEdit *m_arguments = nullptr;
+    QCheckBox *m_stripAds = nullptr;
     QString m_customProgram;
     QList<std::function<bool()>> m_savers;
 };

@@ -9,6 +9,7 @@
 #include "sources/siteimport.h"
 #include "sources/sourcecheck.h"
 #include "sources/sourcelist.h"
+#include "text/plaintext.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QUrl>
@@ -72,6 +74,7 @@ SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
     m_table->setColumnWidth(AddressColumn, 300);
     m_table->setWordWrap(false);
     m_message->setObjectName(u"sourcesMessage"_s);
+    m_message->setTextFormat(Qt::PlainText); // names, addresses and reasons from outside
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *buttons = new QVBoxLayout;
@@ -120,7 +123,8 @@ SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
         if (index < 0 || index >= list.size())
             return;
         m_checked.insert(list.at(index).key, status);
-        refresh();
+        // Only this source's row: a long list must not be rebuilt per answer.
+        showState(index);
     });
     connect(m_check, &sources::SourceCheck::finished, this, [this] {
         qsizetype failures = 0;
@@ -150,6 +154,8 @@ SourcesWindow *SourcesWindow::showFor(SourceBook *book, QWidget *over)
         if (over)
             g_window->move(over->frameGeometry().center() - g_window->rect().center());
     }
+    // Another running copy may have changed the list since it was shown.
+    book->reload();
     g_window->show();
     g_window->raise();
     g_window->activateWindow();
@@ -198,29 +204,39 @@ void SourcesWindow::refresh()
         const QString texts[] = {name, typeCaption(source), source.api};
         for (int column = NameColumn; column <= AddressColumn; ++column) {
             auto *item = new QTableWidgetItem(texts[column - NameColumn]);
-            item->setToolTip(texts[column - NameColumn]);
+            item->setToolTip(text::shownAsWritten(texts[column - NameColumn]));
             m_table->setItem(row, column, item);
         }
-        QString state;
-        if (m_checked.contains(source.key)) {
-            const sources::SourceStatus status = m_checked.value(source.key);
-            state = status.state == sources::SourceState::Answered ? u"可用，%1 ms"_s.arg(status.milliseconds)
-                                                                   : status.text();
-        }
-        m_table->setItem(row, StateColumn, new QTableWidgetItem(state));
+        m_table->setItem(row, StateColumn, new QTableWidgetItem);
+        showState(row);
     }
     m_filling = false;
     setCurrentSource(current);
 }
 
-bool SourcesWindow::save(const QList<Source> &list)
+void SourcesWindow::showState(int row)
+{
+    const QList<Source> &list = m_book->sources();
+    QTableWidgetItem *item = m_table->item(row, StateColumn);
+    if (row < 0 || row >= list.size() || !item)
+        return;
+    QString state;
+    const auto checked = m_checked.constFind(list.at(row).key);
+    if (checked != m_checked.cend()) {
+        state = checked->state == sources::SourceState::Answered ? u"可用，%1 ms"_s.arg(checked->milliseconds)
+                                                                 : checked->text();
+    }
+    item->setText(state);
+}
+
+bool SourcesWindow::save(const sources::SourceListChange &change)
 {
     // The running check speaks of positions in the old list.
     if (m_check->isRunning()) {
         m_check->cancel();
         m_checked.clear();
     }
-    const Expected<void> saved = m_book->replace(list);
+    const Expected<void> saved = m_book->change(change);
     if (!saved) {
         const QPointer<SourcesWindow> alive(this);
         MsgBox::show(this, saved.error().reason, u"资源站"_s, MsgBox::Icon::Warning);
@@ -230,6 +246,26 @@ bool SourcesWindow::save(const QList<Source> &list)
     }
     return true;
 }
+
+namespace {
+
+// The place of the source with `key` in `list`; -1 when it is not there (any
+// more: another running copy removed it).
+qsizetype placeOf(const QList<Source> &list, const QString &key)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).key == key)
+            return i;
+    }
+    return -1;
+}
+
+Failure goneFailure(const Source &source)
+{
+    return Failure{u"资源站“%1”已不在列表中（可能已在另一个正在运行的 Morlavi 中删除）。"_s.arg(source.name)};
+}
+
+} // namespace
 
 QString SourcesWindow::uniqueKey(const QList<Source> &list) const
 {
@@ -266,11 +302,21 @@ void SourcesWindow::addSource()
         const std::optional<Source> edited = SourceDialogs::editSource(this, u"添加资源站"_s, source);
         if (!alive || !edited)
             return;
-        const QString problem = problemOf(*edited, list);
+        QString problem = problemOf(*edited, list);
+        if (problem.isEmpty() && list.size() >= sources::kMaxSources)
+            problem = u"资源站已达上限（最多 %1 个），请先删除一些。"_s.arg(sources::kMaxSources);
         if (problem.isEmpty()) {
-            list.append(*edited);
-            if (save(list))
-                setCurrentSource(int(list.size() - 1));
+            const Source added = *edited;
+            const auto add = [this, added](const QList<Source> &latest) -> Expected<QList<Source>> {
+                const QString clash = problemOf(added, latest);
+                if (!clash.isEmpty())
+                    return Failure{clash};
+                if (latest.size() >= sources::kMaxSources)
+                    return Failure{u"资源站已达上限（最多 %1 个），请先删除一些。"_s.arg(sources::kMaxSources)};
+                return latest + QList<Source>{added};
+            };
+            if (save(add))
+                setCurrentSource(int(m_book->sources().size() - 1));
             return;
         }
         MsgBox::show(this, problem, u"资源站"_s, MsgBox::Icon::Warning);
@@ -304,8 +350,27 @@ void SourcesWindow::editSource()
         others.removeAt(index);
         const QString problem = problemOf(*edited, others);
         if (problem.isEmpty()) {
-            list[index] = *edited;
-            save(list);
+            const Source before = list.at(index);
+            const Source after = *edited;
+            save([this, before, after](const QList<Source> &latest) -> Expected<QList<Source>> {
+                const qsizetype at = placeOf(latest, before.key);
+                if (at < 0)
+                    return goneFailure(before);
+                QList<Source> changed = latest;
+                Source made = after;
+                if (sources::isBuiltIn(latest.at(at))) {
+                    made = latest.at(at);
+                    made.name = after.name.isEmpty() ? made.name : after.name;
+                    made.enabled = after.enabled;
+                }
+                QList<Source> rest = latest;
+                rest.removeAt(at);
+                const QString clash = problemOf(made, rest);
+                if (!clash.isEmpty())
+                    return Failure{clash};
+                changed[at] = made;
+                return changed;
+            });
             return;
         }
         MsgBox::show(this, problem, u"资源站"_s, MsgBox::Icon::Warning);
@@ -331,9 +396,16 @@ void SourcesWindow::removeSource()
             != MsgBox::Answer::Yes
         || !alive)
         return;
-    list.removeAt(index);
-    if (save(list))
-        setCurrentSource(qMin(index, int(list.size()) - 1));
+    const QString key = list.at(index).key;
+    const auto remove = [key](const QList<Source> &latest) -> Expected<QList<Source>> {
+        QList<Source> changed = latest;
+        const qsizetype at = placeOf(latest, key);
+        if (at >= 0)
+            changed.removeAt(at); // else gone already: nothing left to do
+        return changed;
+    };
+    if (save(remove))
+        setCurrentSource(qMin(index, int(m_book->sources().size()) - 1));
 }
 
 void SourcesWindow::moveSelected(int by)
@@ -343,9 +415,19 @@ void SourcesWindow::moveSelected(int by)
     const int to = index + by;
     if (index < 0 || index >= list.size() || to < 0 || to >= list.size())
         return;
-    list.move(index, to);
-    if (save(list))
-        setCurrentSource(to);
+    const Source moved = list.at(index);
+    int placed = -1;
+    const auto move = [moved, by, &placed](const QList<Source> &latest) -> Expected<QList<Source>> {
+        const qsizetype at = placeOf(latest, moved.key);
+        if (at < 0)
+            return goneFailure(moved);
+        QList<Source> changed = latest;
+        placed = int(qBound(qsizetype(0), at + by, latest.size() - 1));
+        changed.move(at, placed);
+        return changed;
+    };
+    if (save(move))
+        setCurrentSource(placed);
 }
 
 void SourcesWindow::moveUp()
@@ -363,8 +445,15 @@ void SourcesWindow::setSourceEnabled(int index, bool enabled)
     QList<Source> list = m_book->sources();
     if (index < 0 || index >= list.size() || list.at(index).enabled == enabled)
         return;
-    list[index].enabled = enabled;
-    save(list);
+    const Source switched = list.at(index);
+    save([switched, enabled](const QList<Source> &latest) -> Expected<QList<Source>> {
+        const qsizetype at = placeOf(latest, switched.key);
+        if (at < 0)
+            return goneFailure(switched);
+        QList<Source> changed = latest;
+        changed[at].enabled = enabled;
+        return changed;
+    });
 }
 
 void SourcesWindow::restoreDefaults()
@@ -375,7 +464,7 @@ void SourcesWindow::restoreDefaults()
             != MsgBox::Answer::Yes
         || !alive)
         return;
-    if (save(sources::defaultSources()))
+    if (save([](const QList<Source> &) -> Expected<QList<Source>> { return sources::defaultSources(); }))
         setMessage(u"已恢复默认"_s);
 }
 
@@ -395,17 +484,26 @@ void SourcesWindow::checkSources()
 
 void SourcesWindow::disableFailed()
 {
-    QList<Source> list = m_book->sources();
-    int count = 0;
-    for (Source &source : list) {
-        if (source.enabled && m_checked.contains(source.key) && failed(m_checked.value(source.key))) {
-            source.enabled = false;
-            ++count;
-        }
+    QSet<QString> failedKeys;
+    for (const Source &source : m_book->sources()) {
+        if (source.enabled && m_checked.contains(source.key) && failed(m_checked.value(source.key)))
+            failedKeys.insert(source.key);
     }
-    if (count == 0)
+    if (failedKeys.isEmpty())
         return;
-    if (save(list)) {
+    int count = 0;
+    const auto disable = [&failedKeys, &count](const QList<Source> &latest) -> Expected<QList<Source>> {
+        QList<Source> changed = latest;
+        count = 0;
+        for (Source &source : changed) {
+            if (source.enabled && failedKeys.contains(source.key)) {
+                source.enabled = false;
+                ++count;
+            }
+        }
+        return changed;
+    };
+    if (save(disable)) {
         setMessage(u"已停用 %1 个失败的资源站"_s.arg(count));
         m_disableFailedButton->setEnabled(false);
     }
@@ -458,8 +556,7 @@ void SourcesWindow::importAddress()
 
 void SourcesWindow::importBytes(const QByteArray &bytes)
 {
-    QList<Source> list = m_book->sources();
-    const Expected<sources::ImportResult> imported = sources::importSites(bytes, list);
+    Expected<sources::ImportResult> imported = sources::importSites(bytes, m_book->sources());
     if (!imported) {
         setMessage(u"无法导入：%1"_s.arg(imported.error().reason));
         Q_EMIT importFinished();
@@ -468,8 +565,15 @@ void SourcesWindow::importBytes(const QByteArray &bytes)
     const QPointer<SourcesWindow> alive(this);
     bool saved = true;
     if (!imported.value().sources.isEmpty()) {
-        list += imported.value().sources;
-        saved = save(list);
+        // Against the list in the file at the moment of saving: another
+        // running copy may have added some of the same sites meanwhile.
+        const auto add = [&bytes, &imported](const QList<Source> &latest) -> Expected<QList<Source>> {
+            imported = sources::importSites(bytes, latest);
+            if (!imported)
+                return imported.error();
+            return latest + imported.value().sources;
+        };
+        saved = save(add);
     }
     if (!alive)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/source.h"
+#include "sources/sourcelist.h"
 #include "sources/sourcestatus.h"
 
 #include <QHash>
@@ -65,7 +66,11 @@ Q_SIGNALS:
     void importFinished();
 
 private:
-    bool save(const QList<sources::Source> &list);
+    // Makes one change to the list (see SourceBook::change); a failure is
+    // reported. True when made.
+    bool save(const sources::SourceListChange &change);
+    // Shows the state of the source at `row` as the last check left it.
+    void showState(int row);
     void refresh();
     void moveSelected(int by);
     void setMessage(const QString &text);

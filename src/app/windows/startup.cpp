@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -35,8 +36,21 @@ QString prepareDataFolder(const QString &programFolder)
         return programFolder;
     }
     FrmAbout::setDataFolder(location.folder);
-    const QSettings settings(ProxySettingsPage::settingsFile(location.folder), QSettings::IniFormat);
-    net::applyProxySetting(net::readProxySetting(settings));
+    const QString settingsFile = ProxySettingsPage::settingsFile(location.folder);
+    const QSettings settings(settingsFile, QSettings::IniFormat);
+    const Expected<net::ProxySetting> proxy = net::proxySettingFrom(net::readProxyFields(settings));
+    if (proxy) {
+        net::applyProxySetting(proxy.value());
+    } else {
+        // Never the system's proxy in place of one the user named: said
+        // once, then a direct connection until the setting is mended.
+        net::applyProxySetting({net::ProxySetting::Kind::None, {}, 0});
+        MsgBox::show(
+            nullptr,
+            u"设置文件 %1 中的代理设置无效：%2。\r\n本次直接连接，不使用代理；可在“设置”中重新选择代理。"_s.arg(
+                QDir::toNativeSeparators(settingsFile), proxy.error().reason),
+            u"系统提示"_s, MsgBox::Icon::Warning);
+    }
     return location.folder;
 }
 

@@ -15,10 +15,12 @@
 #include "loadedwindow.h"
 #include "player/playersettings.h"
 #include "samplesite.h"
+#include "streams/playlistserver.h"
 #include "testserver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void play_data();
     void play();
     void playFromHere();
+    void playThroughPlaylistServer();
+    void stripAdsSetting();
     void openInBrowser_data();
     void openInBrowser();
     void copyAll_data();
@@ -211,7 +215,7 @@ void TestPlayFlows::play()
     FakePlayer player(m_dir->path(), u"player.sh"_s);
     QVERIFY(player.isReady());
     const QString program = missingPlayer ? path(u"no-such-player"_s) : player.path();
-    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {program, u"--title \"x={url}\""_s}));
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {program, u"--title \"x={url}\""_s, false}));
 
     m_window->list2()->addItem(entry);
     m_window->list2()->setCurrentRow(0);
@@ -233,7 +237,7 @@ void TestPlayFlows::playFromHere()
 {
     FakePlayer player(m_dir->path(), u"player.sh"_s);
     QVERIFY(player.isReady());
-    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s, false}));
     fillList2(1);
     action("actionPlayFromHere")->trigger();
     QVERIFY(m_boxes->shown.isEmpty());
@@ -250,6 +254,52 @@ void TestPlayFlows::playFromHere()
     // The playlist goes with the window.
     delete m_window.data();
     QVERIFY(!QFile::exists(playlist));
+}
+
+// With ads stripped (the default), the player gets the playlist server's
+// addresses, and the temporary playlist lists them; the export keeps the
+// origin's.
+void TestPlayFlows::playThroughPlaylistServer()
+{
+    FakePlayer player(m_dir->path(), u"player.sh"_s);
+    QVERIFY(player.isReady());
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    fillList2(1);
+    action("actionPlay")->trigger();
+    QTRY_VERIFY(player.hasRun());
+    QCOMPARE(player.arguments().size(), 1);
+    const QUrl served(player.arguments().first());
+    QCOMPARE(served.host(), u"127.0.0.1"_s);
+    QCOMPARE(PlaylistServer::shared()->originOf(served), QUrl(u"https://v.example/2.m3u8"_s));
+
+    QVERIFY(QFile::remove(player.argsPath()));
+    action("actionPlayFromHere")->trigger();
+    QTRY_VERIFY(player.hasRun());
+    QFile file(player.arguments().value(0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.at(1), "#EXTINF:-1,第02集"_ba);
+    QCOMPARE(PlaylistServer::shared()->originOf(QUrl(QString::fromUtf8(lines.at(2)))),
+             QUrl(u"https://v.example/2.m3u8"_s));
+    QCOMPARE(PlaylistServer::shared()->originOf(QUrl(QString::fromUtf8(lines.at(4)))),
+             QUrl(u"https://v.example/3.m3u8"_s));
+}
+
+void TestPlayFlows::stripAdsSetting()
+{
+    auto *window = m_window->playFlows()->openSettings();
+    auto *box = window->findChild<QCheckBox *>(u"stripAdsBox"_s);
+    QVERIFY(box);
+    QCOMPARE(box->text(), u"去除插播广告"_s);
+    QVERIFY(box->isChecked());
+    QVERIFY(!window->findChild<QLabel *>(u"stripAdsHint"_s)->text().isEmpty());
+    box->setChecked(false);
+    window->findChild<QPushButton *>(u"settingsSave"_s)->click();
+    QVERIFY(m_boxes->shown.isEmpty());
+    QVERIFY(!playersettings::load(path(u"morlavi.ini"_s)).player.stripAds);
+    QVERIFY(!m_window->playFlows()->player().stripAds);
+    QVERIFY(fileBytes(u"morlavi.ini"_s).contains("[play]\nstrip_ads=false"));
 }
 
 void TestPlayFlows::openInBrowser_data()
@@ -417,7 +467,7 @@ void TestPlayFlows::keysReachActions()
 {
     FakePlayer player(m_dir->path(), u"player.sh"_s);
     QVERIFY(player.isReady());
-    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s, false}));
     writeFile(u"histoy.dat"_s, "红楼梦--[国产剧]--2020-01-01--http://zy0.example/v/1.html\r\n");
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 

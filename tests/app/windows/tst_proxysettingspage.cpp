@@ -31,6 +31,8 @@ private Q_SLOTS:
     void keepsAndAppliesTheChoice();
     void refusesAProxyWithoutServer_data();
     void refusesAProxyWithoutServer();
+    void badWrittenValueIsShownWithItsReason_data();
+    void badWrittenValueIsShownWithItsReason();
     void fileThatCannotBeWrittenIsSaid();
     void keyboardOnly();
 
@@ -142,17 +144,23 @@ void TestProxySettingsPage::refusesAProxyWithoutServer_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
-    QTest::newRow("port 0") << u"127.0.0.1"_s << u"0"_s;
-    QTest::newRow("port too large") << u"127.0.0.1"_s << u"65536"_s;
-    QTest::newRow("port not a number") << u"127.0.0.1"_s << u"socks"_s;
-    QTest::newRow("no port") << u"127.0.0.1"_s << QString();
-    QTest::newRow("no host") << u"  "_s << u"1080"_s;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("port 0") << u"127.0.0.1"_s << u"0"_s << u"代理端口“0”应为 1 到 65535 之间的整数"_s;
+    QTest::newRow("port too large") << u"127.0.0.1"_s << u"65536"_s << u"代理端口“65536”应为 1 到 65535 之间的整数"_s;
+    QTest::newRow("port 99999") << u"127.0.0.1"_s << u"99999"_s << u"代理端口“99999”应为 1 到 65535 之间的整数"_s;
+    QTest::newRow("port not a number") << u"127.0.0.1"_s << u"socks"_s
+                                       << u"代理端口“socks”应为 1 到 65535 之间的整数"_s;
+    QTest::newRow("no port") << u"127.0.0.1"_s << QString() << u"没有填写代理端口（1-65535）"_s;
+    QTest::newRow("no host") << u"  "_s << u"1080"_s << u"没有填写代理服务器"_s;
+    QTest::newRow("host with a space") << u"my proxy"_s << u"1080"_s
+                                       << u"代理服务器“my proxy”不是有效的主机名或 IP 地址"_s;
 }
 
 void TestProxySettingsPage::refusesAProxyWithoutServer()
 {
     QFETCH(QString, host);
     QFETCH(QString, port);
+    QFETCH(QString, reason);
 
     const QByteArray kept = "[proxy]\nhost=\nport=\ntype=none\n";
     QVERIFY(testfiles::writeBytes(m_file, kept));
@@ -164,7 +172,46 @@ void TestProxySettingsPage::refusesAProxyWithoutServer()
 
     QCOMPARE(testfiles::readBytes(m_file), kept);
     QCOMPARE(net::appliedProxySetting(), net::ProxySetting());
-    QVERIFY(control<QLabel>(page, u"proxyStatus"_s)->text().contains(u"端口"_s));
+    QCOMPARE(control<QLabel>(page, u"proxyStatus"_s)->text(), reason + u"。代理设置未改变。"_s);
+}
+
+// A value written by hand that is no setting shows as written, with the
+// reason, and the page says that the program connects directly.
+void TestProxySettingsPage::badWrittenValueIsShownWithItsReason_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("port 99999") << QByteArray("[proxy]\ntype=http\nhost=proxy.lan\nport=99999\n") << u"proxyHttp"_s
+                                << u"proxy.lan"_s << u"99999"_s << u"代理端口“99999”应为 1 到 65535 之间的整数"_s;
+    QTest::newRow("empty host") << QByteArray("[proxy]\ntype=socks5\nhost=\nport=1080\n") << u"proxySocks5"_s
+                                << QString() << u"1080"_s << u"没有填写代理服务器"_s;
+    QTest::newRow("unknown type") << QByteArray("[proxy]\ntype=tor\n") << u"proxyNone"_s << QString() << QString()
+                                  << u"代理类型“tor”不认识，只能是 system、none、http 或 socks5"_s;
+}
+
+void TestProxySettingsPage::badWrittenValueIsShownWithItsReason()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, checked);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, reason);
+    QVERIFY(testfiles::writeBytes(m_file, ini));
+    ProxySettingsPage page(m_file);
+    QVERIFY(control<QRadioButton>(page, checked)->isChecked());
+    QCOMPARE(control<QLineEdit>(page, u"proxyHost"_s)->text(), host);
+    QCOMPARE(control<QLineEdit>(page, u"proxyPort"_s)->text(), port);
+    QCOMPARE(control<QLabel>(page, u"proxyStatus"_s)->text(),
+             u"设置文件中的代理设置无效："_s + reason + u"。现在直接连接，不使用代理。"_s);
+    // Applying it as it stands is refused; the file stays.
+    if (checked != u"proxyNone"_s) {
+        QCOMPARE(page.apply(), false);
+        QCOMPARE(control<QLabel>(page, u"proxyStatus"_s)->text(), reason + u"。代理设置未改变。"_s);
+        QCOMPARE(testfiles::readBytes(m_file), ini);
+    }
 }
 
 void TestProxySettingsPage::fileThatCannotBeWrittenIsSaid()

@@ -11,6 +11,7 @@
 #include "loadedwindow.h"
 #include "sampleapi.h"
 #include "search/searchdriver.h"
+#include "shownas.h"
 #include "sources/sourcelist.h"
 #include "testserver.h"
 
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -106,6 +108,10 @@ private Q_SLOTS:
     void progressPerSource();
     void detailPageSaysTruncated();
     void sourcesButtonCoversNothing();
+    void outsideTextShowsAsWritten();
+    void checkUpdatesOnlyTheAnsweredRow();
+    void twoRunningCopiesKeepEachOthersChanges();
+    void fullListTakesNoMore();
 
 private:
     TestServer m_server;
@@ -414,13 +420,13 @@ void TestSourcesWindow::progressPerSource()
     QVERIFY(text);
     progress.restart(0, {u"甲"_s, QString(), u"乙"_s});
     QCOMPARE(text->text(), u"引擎 0/2，结果 0 条"_s);
-    QCOMPARE(text->toolTip(), u"甲：等待中\n乙：等待中"_s);
+    QCOMPARE(shownText(text->toolTip()), u"甲：等待中\n乙：等待中"_s);
     progress.markAnswered(2, 10000);
     progress.setSourceStatus(2, {sources::SourceState::Answered, 10000, 12}, true);
     progress.markAnswered(0, 10000);
     progress.setSourceStatus(0, {sources::SourceState::TimedOut, 0, 30000}, false);
     QCOMPARE(text->text(), u"引擎 2/2，结果 10000 条（已截断）"_s);
-    QCOMPARE(text->toolTip(), u"甲：超时\n乙：10000 个结果，12 ms"_s);
+    QCOMPARE(shownText(text->toolTip()), u"甲：超时\n乙：10000 个结果，12 ms"_s);
     progress.restart(0, {u"甲"_s});
     QCOMPARE(text->text(), u"引擎 0/1，结果 0 条"_s);
 }
@@ -468,7 +474,171 @@ void TestSourcesWindow::sourcesButtonCoversNothing()
     QVERIFY(!button->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isSearchProgressShown(), 20'000);
     QVERIFY(button->isVisible());
-    QVERIFY(button->toolTip().contains(u"资源站一："_s));
+    QVERIFY(shownText(button->toolTip()).contains(u"资源站一："_s));
+}
+
+// Names and addresses come from any import: whatever markup they hold shows
+// as written, in the table's tooltips, the window's message and the search
+// progress, and never loads a picture.
+void TestSourcesWindow::outsideTextShowsAsWritten()
+{
+    const QString name = u"<img src=\"/dev/zero\" width=4000 height=4000>"_s;
+    const QString address = u"http://pic.example/api.php/provide/vod/?x=<img src=/dev/zero>"_s;
+    QTemporaryDir folder;
+    SourceBook book(folder.path());
+    QVERIFY(book.replace({Source{u"img"_s, name, SourceType::Json, 0, address, true}}));
+    SourcesWindow window(&book);
+    QCOMPARE(shownText(window.table()->item(0, SourcesWindow::NameColumn)->toolTip()), name);
+    QCOMPARE(shownText(window.table()->item(0, SourcesWindow::AddressColumn)->toolTip()), address);
+    QCOMPARE(window.table()->item(0, SourcesWindow::NameColumn)->text(), name);
+
+    FakeDialogs dialogs;
+    dialogs.webAddress = u"ftp://<img src=\"/dev/zero\">"_s;
+    click(window, "importAddressButton");
+    auto *message = window.findChild<QLabel *>(u"sourcesMessage"_s);
+    QVERIFY(message);
+    QCOMPARE(shownText(message->text(), message->textFormat()),
+             u"只能从 http 或 https 地址导入：ftp://<img src=\"/dev/zero\">"_s);
+
+    QWidget page;
+    SearchProgress progress(4, &page);
+    QPushButton button;
+    progress.sharePlaceWith(&button);
+    progress.begin(0, book.sources());
+    auto *text = progress.findChild<QLabel *>(u"searchProgressText"_s);
+    QCOMPARE(shownText(text->toolTip()), name + u"：等待中"_s);
+    progress.end();
+    QCOMPARE(shownText(button.toolTip()), u"上次搜索：\n"_s + name + u"：等待中"_s);
+
+    // The detail page's title comes from the page or the answer.
+    FakeMessageBoxes boxes;
+    std::unique_ptr<FrmMain> main(loadedWindow(folder.path()));
+    QVERIFY(main);
+    main->onEngineRows(0, {{name, name, name, u"http://zy0.example/detail/1.html"_s}});
+    main->openHit(0);
+    auto *title = main->findChild<QLabel *>(u"Label3"_s);
+    QVERIFY(title);
+    QTRY_COMPARE(shownText(title->text(), title->textFormat()), name);
+}
+
+// Each answer of a check rewrites its own row's state and nothing else.
+void TestSourcesWindow::checkUpdatesOnlyTheAnsweredRow()
+{
+    QTemporaryDir folder;
+    SourceBook book(folder.path());
+    // Every other source answers; the rest get a page that is no answer.
+    QList<Source> list;
+    for (int i = 0; i < 40; ++i) {
+        const QString host = i % 2 ? u"alive.example"_s : u"closed.example"_s;
+        list.append({u"s%1"_s.arg(i), u"源%1"_s.arg(i), SourceType::Json, 0,
+                     u"http://%1/api.php/provide/vod/%2/"_s.arg(host).arg(i), true});
+    }
+    QVERIFY(book.replace(list));
+    SourcesWindow window(&book);
+    QSignalSpy finished(&window, &SourcesWindow::checkFinished);
+    // Rows touched after the check has started, by row.
+    QSet<int> rowsTouched;
+    bool countTouches = false;
+    connect(window.table()->model(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to) {
+                if (countTouches) {
+                    QCOMPARE(from.row(), to.row());
+                    QCOMPARE(from.column(), int(SourcesWindow::StateColumn));
+                    QCOMPARE(to.column(), int(SourcesWindow::StateColumn));
+                    rowsTouched.insert(from.row());
+                }
+            });
+    QSignalSpy reset(window.table()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(window.table()->model(), &QAbstractItemModel::rowsRemoved);
+    click(window, "checkSourcesButton");
+    countTouches = true;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
+    QCOMPARE(rowsTouched.size(), 40);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(removed.size(), 0);
+    QVERIFY(window.table()->item(1, SourcesWindow::StateColumn)->text().startsWith(u"可用"_s));
+    QCOMPARE(window.message(), u"检测完成：20 个可用，20 个失败"_s);
+}
+
+// Two copies of the program on one data folder, each window showing the
+// list it read: neither copy's change undoes the other's, and a window that
+// showed an older list shows the file's.
+void TestSourcesWindow::twoRunningCopiesKeepEachOthersChanges()
+{
+    QTemporaryDir folder;
+    SourceBook first(folder.path());
+    SourceBook second(folder.path());
+    QVERIFY(first.replace(sources::defaultSources()));
+    second.reload();
+    SourcesWindow firstWindow(&first);
+    SourcesWindow secondWindow(&second);
+    FakeDialogs dialogs;
+    FakeMessageBoxes boxes;
+
+    dialogs.edits = {kJson};
+    click(firstWindow, "addSourceButton");
+    QCOMPARE(first.sources().size(), 5);
+    QCOMPARE(secondWindow.table()->rowCount(), 4); // the second copy has not looked yet
+
+    secondWindow.setSourceEnabled(1, false);
+    QList<Source> expected = sources::defaultSources() + QList<Source>{kJson};
+    expected[1].enabled = false;
+    QCOMPARE(sources::readSourceList(second.filePath()).value(), expected);
+    QCOMPARE(second.sources(), expected);
+    QCOMPARE(secondWindow.table()->rowCount(), 5);
+
+    // The first copy removes the source the second then edits: said, not
+    // brought back.
+    firstWindow.setCurrentSource(4);
+    click(firstWindow, "removeSourceButton");
+    QCOMPARE(sources::readSourceList(first.filePath()).value().size(), 4);
+    secondWindow.setCurrentSource(4);
+    Source renamed = kJson;
+    renamed.name = u"改名"_s;
+    dialogs.edits = {renamed};
+    boxes.shown.clear();
+    click(secondWindow, "editSourceButton");
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY(boxes.shown.first().text.contains(u"已不在列表中"_s));
+    QCOMPARE(sources::readSourceList(second.filePath()).value().size(), 4);
+    QCOMPARE(secondWindow.table()->rowCount(), 4);
+
+    // The first window, showing its own older list, takes the file's when
+    // it is shown again.
+    SourcesWindow *shown = SourcesWindow::showFor(&first);
+    QCOMPARE(first.sources(), sources::readSourceList(first.filePath()).value());
+    QVERIFY(!first.sources().at(1).enabled);
+    delete shown;
+}
+
+// The list holds at most 1000 sources: adding one more is refused with a
+// reason, and an import adds only what fits.
+void TestSourcesWindow::fullListTakesNoMore()
+{
+    QTemporaryDir folder;
+    SourceBook book(folder.path());
+    QList<Source> list = sources::defaultSources();
+    for (int i = int(list.size()); i < sources::kMaxSources - 1; ++i)
+        list.append({u"k%1"_s.arg(i), QString(), SourceType::Json, 0, u"http://k%1.example/api.php"_s.arg(i), false});
+    QVERIFY(book.replace(list));
+    SourcesWindow window(&book);
+    FakeDialogs dialogs;
+    FakeMessageBoxes boxes;
+
+    dialogs.file = folder.filePath(u"many.json"_s);
+    writeFile(dialogs.file,
+              R"([{"key": "x", "api": "http://x.example/api.php/provide/vod/"},
+        {"key": "y", "api": "http://y.example/api.php/provide/vod/"}])");
+    click(window, "importFileButton");
+    QCOMPARE(book.sources().size(), sources::kMaxSources);
+    QCOMPARE(window.message(), u"导入 1 个，1 个超出上限（最多 1000 个资源站）未导入"_s);
+
+    Source more = kJson;
+    dialogs.edits = {more};
+    click(window, "addSourceButton");
+    QCOMPARE(book.sources().size(), sources::kMaxSources);
+    QVERIFY(!boxes.shown.isEmpty());
+    QVERIFY(boxes.shown.first().text.contains(u"上限"_s));
 }
 
 QTEST_MAIN(TestSourcesWindow)

@@ -8,6 +8,7 @@
 #include "testserver.h"
 
 #include "filebytes.h"
+#include "shownas.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void foreignKitIsNeverLoaded();
     void programFolderThatCannotBeWrittenKeepsNothingThere();
     void noFolderAtAllIsSaidAndTheProgramRuns();
+    void kitIsLoadedFromAPrivateCopy();
     void proxySettingIsAppliedAtStart_data();
     void proxySettingIsAppliedAtStart();
 
@@ -272,6 +274,25 @@ QList<qulonglong> mappedInodes(const QString &path)
     return inodes;
 }
 
+// The files named SkinH.dll that the process has mapped, by their paths
+// (a removed file's path as it was).
+QStringList loadedKits()
+{
+    QStringList paths;
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return paths;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6)
+            continue;
+        const QString path = QFile::decodeName(fields.mid(5).join(' ')).remove(u" (deleted)"_s);
+        if (path.endsWith(u"/SkinH.dll"_s) && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
 qulonglong inodeOf(const QString &path)
 {
     struct stat info = {};
@@ -322,7 +343,8 @@ void TestStartup::foreignKitIsNeverLoaded()
     QVERIFY(!mappedInodes(library).contains(foreignInode));
     if (kind == u"replaced"_s) {
         QCOMPARE(fileBytes(library), m_library);
-        QCOMPARE(mappedInodes(library).isEmpty(), false); // the program's own kit, loaded
+        // The program's own kit, loaded from a private copy of its bytes.
+        QVERIFY(mappedInodes(library).isEmpty());
     } else {
         QVERIFY(mappedInodes(library).isEmpty());
         if (readOnly)
@@ -330,6 +352,38 @@ void TestStartup::foreignKitIsNeverLoaded()
         else
             QVERIFY(QFileInfo(library).isDir());
     }
+}
+
+// The kit in the folder holds the program's own bytes, yet the file there is
+// never what is loaded: someone able to write the folder could swap it
+// between the check and the load. A private copy of the checked bytes is
+// loaded instead, and the folder's file stays as it was.
+void TestStartup::kitIsLoadedFromAPrivateCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString library = dir.filePath(u"SkinH.dll"_s);
+    QVERIFY(writeFile(library, m_library));
+    QVERIFY(QDir(dir.path()).mkdir(u"List"_s));
+    QVERIFY(writeFile(dir.filePath(u"Skin.she"_s), "QWidget { color: #654321; }"));
+    const qulonglong inode = inodeOf(library);
+    const QDateTime written = QFileInfo(library).lastModified();
+    const QStringList loadedBefore = loadedKits();
+
+    start(dir.path());
+
+    QCOMPARE(qApp->styleSheet(), u"QWidget { color: #654321; }"_s);
+    QVERIFY(mappedInodes(library).isEmpty());
+    QCOMPARE(inodeOf(library), inode);
+    QCOMPARE(QFileInfo(library).lastModified(), written);
+    QCOMPARE(fileBytes(library), m_library);
+    // One more kit is loaded, from elsewhere, and its private folder is gone.
+    QStringList loaded = loadedKits();
+    for (const QString &before : loadedBefore)
+        loaded.removeOne(before);
+    QCOMPARE(loaded.size(), 1);
+    QVERIFY(!loaded.first().startsWith(dir.path()));
+    QVERIFY(!QFileInfo::exists(QFileInfo(loaded.first()).absolutePath()));
 }
 
 // /proc/self is a folder nobody can make files in, not even root.
@@ -371,7 +425,7 @@ void TestStartup::programFolderThatCannotBeWrittenKeepsNothingThere()
     // The about window tells where the files are.
     const auto *location = FrmAbout::showAbout()->findChild<QLabel *>(u"dataLocation"_s);
     QVERIFY(location);
-    QCOMPARE(location->toolTip(), u"数据位置: "_s + QDir::toNativeSeparators(dataFolder));
+    QCOMPARE(shownText(location->toolTip()), u"数据位置: "_s + QDir::toNativeSeparators(dataFolder));
 }
 
 void TestStartup::noFolderAtAllIsSaidAndTheProgramRuns()
@@ -401,12 +455,18 @@ void TestStartup::proxySettingIsAppliedAtStart_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("reason"); // of the one warning at start; empty for none
 
     using Kind = net::ProxySetting::Kind;
     QTest::newRow("socks5") << QByteArray("[proxy]\ntype=socks5\nhost=127.0.0.1\nport=1080\n") << int(Kind::Socks5)
-                            << u"127.0.0.1"_s << 1080;
-    QTest::newRow("none") << QByteArray("[proxy]\ntype=none\n") << int(Kind::None) << QString() << 0;
-    QTest::newRow("no settings file") << QByteArray() << int(Kind::System) << QString() << 0;
+                            << u"127.0.0.1"_s << 1080 << QString();
+    QTest::newRow("none") << QByteArray("[proxy]\ntype=none\n") << int(Kind::None) << QString() << 0 << QString();
+    QTest::newRow("no settings file") << QByteArray() << int(Kind::System) << QString() << 0 << QString();
+    // A bad value written by hand: said once, then a direct connection.
+    QTest::newRow("port 99999") << QByteArray("[proxy]\ntype=http\nhost=127.0.0.1\nport=99999\n") << int(Kind::None)
+                                << QString() << 0 << u"代理端口“99999”应为 1 到 65535 之间的整数"_s;
+    QTest::newRow("empty host") << QByteArray("[proxy]\ntype=socks5\nhost=\nport=1080\n") << int(Kind::None)
+                                << QString() << 0 << u"没有填写代理服务器"_s;
 }
 
 void TestStartup::proxySettingIsAppliedAtStart()
@@ -415,6 +475,7 @@ void TestStartup::proxySettingIsAppliedAtStart()
     QFETCH(int, kind);
     QFETCH(QString, host);
     QFETCH(int, port);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -428,6 +489,15 @@ void TestStartup::proxySettingIsAppliedAtStart()
     QCOMPARE(int(applied.kind), kind);
     QCOMPARE(applied.host, host);
     QCOMPARE(int(applied.port), port);
+    if (reason.isEmpty()) {
+        QVERIFY(m_boxes->shown.isEmpty());
+    } else {
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QCOMPARE(m_boxes->shown.first().icon, MsgBox::Icon::Warning);
+        QVERIFY(m_boxes->shown.first().text.contains(dir.filePath(u"morlavi.ini"_s)));
+        QVERIFY(m_boxes->shown.first().text.contains(reason));
+        QVERIFY(m_boxes->shown.first().text.contains(u"直接连接"_s));
+    }
 }
 
 QTEST_MAIN(TestStartup)

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -28,6 +30,7 @@ struct Readings
     double paintedMb = -1;
     double searchedMb = -1;
     double bigMb = -1;
+    int bigEntries = -1; // play entries shown after the big opening
 };
 
 Readings run(const QProcessEnvironment &env, const QStringList &args)
@@ -45,8 +48,10 @@ Readings run(const QProcessEnvironment &env, const QStringList &args)
             readings.paintedMb = words.value(1).toDouble() / 1024;
         else if (words.value(0) == "searched")
             readings.searchedMb = words.value(1).toDouble() / 1024;
-        else if (words.value(0) == "big")
+        else if (words.value(0) == "big") {
             readings.bigMb = words.value(1).toDouble() / 1024;
+            readings.bigEntries = words.value(3).toInt();
+        }
     }
     return readings;
 }
@@ -56,12 +61,14 @@ QString megabytes(double value)
     return QString::number(value, 'f', 1) + u"MB"_s;
 }
 
-void reportExtra(const char *name, double morlavi, double bare, const QString &more = {})
+// `complete` is false when the window held less than it was given: its
+// figure then says nothing and is short whatever it is.
+void reportExtra(const char *name, double morlavi, double bare, const QString &more = {}, bool complete = true)
 {
     const double extra = morlavi - bare;
     bench::report(name,
                   u"+%1 (morlavi %2 bare %3%4)"_s.arg(megabytes(extra), megabytes(morlavi), megabytes(bare), more),
-                  u"<=+%1"_s.arg(megabytes(kGoalMb)), extra <= kGoalMb);
+                  u"<=+%1"_s.arg(megabytes(kGoalMb)), complete && extra <= kGoalMb);
 }
 
 } // namespace
@@ -73,6 +80,10 @@ int main(int argc, char **argv)
     const QProcessEnvironment env = bench::childEnvironment(server.baseUrl());
 
     std::vector<double> bare, started, searched, big;
+    // The search's 20,000 rows are checked by the window helper; the play
+    // entries of the opened page are counted here.
+    constexpr int kEntries = 2 * bench::kEntriesPerSource;
+    int fewestEntries = kEntries;
     for (int i = 0; i < bench::kRuns; ++i) {
         bare.push_back(run(env, {u"bare"_s}).paintedMb);
         QTemporaryDir folder;
@@ -82,9 +93,14 @@ int main(int argc, char **argv)
         started.push_back(morlavi.paintedMb);
         searched.push_back(morlavi.searchedMb);
         big.push_back(morlavi.bigMb);
+        fewestEntries = std::min(fewestEntries, morlavi.bigEntries);
     }
     reportExtra("memory_start", bench::median(started), bench::median(bare));
+    const bool allEntries = fewestEntries == kEntries;
     reportExtra("memory_big", bench::median(big), bench::median(bare),
-                u", after the search alone %1"_s.arg(megabytes(bench::median(searched))));
+                u", after the search alone %1%2"_s.arg(
+                    megabytes(bench::median(searched)),
+                    allEntries ? QString() : u", only %1 of %2 play entries shown"_s.arg(fewestEntries).arg(kEntries)),
+                allEntries);
     return 0;
 }

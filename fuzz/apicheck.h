@@ -3,8 +3,11 @@
 // Properties that the collection API's parsers keep in both dialects.
 #include "sources/api/apianswer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "fuzzcheck.h"
 
@@ -38,4 +41,43 @@ inline void checkDetailAnswer(const sources::DetailAnswer &detail)
     checkPlayEntries(detail.page.source2);
     if (!detail.isApiAnswer())
         check(detail.title.isEmpty() && detail.page == DetailPage{});
+}
+
+// The play entries that the play groups (each "label$address#label$address…")
+// hold as the answer format describes them, read with QString::split: every
+// "#" piece split at its first "$", label and address trimmed, a piece
+// without address dropped and a missing label read as "正片".
+inline QStringList referencePlayEntries(const QStringList &groups)
+{
+    QStringList entries;
+    for (const QString &group : groups) {
+        for (const QString &piece : group.split(u'#')) {
+            const QStringList parts = piece.split(u'$');
+            const QString label = parts.size() > 1 ? parts.first().trimmed() : QString();
+            const QString address = (parts.size() > 1 ? parts.mid(1).join(u'$') : piece).trimmed();
+            if (!address.isEmpty())
+                entries.append((label.isEmpty() ? QStringLiteral("正片") : label) + u'$' + address);
+        }
+    }
+    return entries;
+}
+
+// Every play entry shown comes from the play groups; while they hold no more
+// than a play source takes, all of them are shown, each once, and nothing is
+// said to be left out.
+inline void checkEntriesFromGroups(const DetailPage &page, const QStringList &groups)
+{
+    QStringList expected = referencePlayEntries(groups);
+    QStringList shown = page.source1 + page.source2;
+    if (expected.size() <= sources::kMaxPlayEntries) {
+        check(!page.truncated);
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.begin(), shown.end());
+        check(shown == expected);
+        return;
+    }
+    check(shown.size() <= expected.size());
+    const QSet<QString> offered(expected.cbegin(), expected.cend());
+    for (const QString &entry : std::as_const(shown))
+        check(offered.contains(entry));
 }

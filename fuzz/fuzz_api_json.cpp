@@ -31,6 +31,14 @@ qsizetype referenceRowCount(const QJsonDocument &document)
     return n;
 }
 
+// The play groups of the answer's first item, as a plain reading of the
+// document gives them.
+QStringList referencePlayGroups(const QJsonDocument &document)
+{
+    const QJsonValue play = document.object().value(u"list"_s).toArray().at(0).toObject().value(u"vod_play_url"_s);
+    return play.isString() ? play.toString().split(u"$$$"_s) : QStringList();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -47,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const DetailAnswer detail = parseJsonDetail(bytes);
     checkDetailAnswer(detail);
+    if (detail.isApiAnswer())
+        checkEntriesFromGroups(detail.page, referencePlayGroups(QJsonDocument::fromJson(bytes)));
     if (dialectOfAnswer(bytes) == SourceType::Json)
         check(parseApiDetail(bytes).page == detail.page);
 

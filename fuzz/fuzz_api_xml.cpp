@@ -4,7 +4,10 @@
 #include "sources/api/apivalues.h"
 
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 #include "apicheck.h"
 
@@ -14,6 +17,51 @@ using namespace sources;
 namespace {
 
 const QString kApi = u"http://api1.example/api.php/provide/vod/at/xml/"_s;
+
+// The texts of the play groups (rss/list/video/dl/dd) of the answer's first
+// video, read token by token; nothing when the bytes are no answer: not an
+// <rss> document, or broken before its first video has ended.
+std::optional<QStringList> referencePlayGroups(const QByteArray &bytes)
+{
+    static const QStringList kVideo{u"rss"_s, u"list"_s, u"video"_s};
+    static const QStringList kGroup{u"rss"_s, u"list"_s, u"video"_s, u"dl"_s, u"dd"_s};
+    QXmlStreamReader xml(bytes);
+    QStringList path;
+    QStringList groups;
+    bool inGroup = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            path.append(xml.name().toString());
+            if (path.size() == 1 && path.first() != u"rss"_s)
+                return std::nullopt;
+            if (path == kGroup) {
+                groups.append(QString());
+                inGroup = true;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            // The reading ends with the first video, or with the document's
+            // element when it holds none.
+            if (path == kVideo || path.size() == 1)
+                return groups;
+            if (path == kGroup)
+                inGroup = false;
+            path.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (inGroup)
+                groups.last() += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        return std::nullopt;
+    return groups;
+}
 
 } // namespace
 
@@ -26,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const DetailAnswer detail = parseXmlDetail(bytes);
     checkDetailAnswer(detail);
+    const std::optional<QStringList> groups = referencePlayGroups(bytes);
+    check(detail.isApiAnswer() == groups.has_value());
+    if (groups)
+        checkEntriesFromGroups(detail.page, *groups);
     // Not XML by its first byte: the sniffing opener refuses it.
     if (!dialectOfAnswer(bytes))
         check(!parseApiDetail(bytes).isApiAnswer());

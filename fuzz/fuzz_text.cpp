@@ -42,6 +42,79 @@ QString takeText(FuzzedDataProvider &data, size_t maxUnits, bool small)
     return text;
 }
 
+// Undoes a form encoding: "+" is a space, "%XX" (upper-case hex) a byte, any
+// other character stands for itself. Empty with `ok` false on anything else.
+QByteArray formDecode(const QString &encoded, bool &ok)
+{
+    static constexpr QStringView hex = u"0123456789ABCDEF";
+    QByteArray bytes;
+    ok = true;
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const QChar c = encoded.at(i);
+        if (c == u'+') {
+            bytes += ' ';
+        } else if (c == u'%') {
+            const qsizetype high = i + 2 < encoded.size() ? hex.indexOf(encoded.at(i + 1)) : -1;
+            const qsizetype low = high >= 0 ? hex.indexOf(encoded.at(i + 2)) : -1;
+            if (low < 0) {
+                ok = false;
+                return {};
+            }
+            bytes += char(high * 16 + low);
+            i += 2;
+        } else if (c.unicode() < 128) {
+            bytes += char(c.unicode());
+        } else {
+            ok = false;
+            return {};
+        }
+    }
+    return bytes;
+}
+
+// Reads UTF-8 in which single surrogate units may stand in three-byte form
+// (as UrlEncodeUtf8 writes lone ones); `ok` false on a broken sequence.
+QString utf8WithSurrogates(const QByteArray &bytes, bool &ok)
+{
+    QString text;
+    ok = true;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto byte = [&](qsizetype k) { return uchar(bytes.at(k)); };
+        const uchar lead = byte(i);
+        const int length = lead < 0x80             ? 1
+                           : (lead & 0xE0) == 0xC0 ? 2
+                           : (lead & 0xF0) == 0xE0 ? 3
+                           : (lead & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+        if (length == 0 || i + length > bytes.size()) {
+            ok = false;
+            return {};
+        }
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                ok = false;
+                return {};
+            }
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        // The shortest form only.
+        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF) {
+            ok = false;
+            return {};
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        i += length;
+    }
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
@@ -60,6 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // Only what a form body carries as it is, "+" and escapes.
     for (const QChar c : encoded)
         check((c.unicode() < 128 && c.isLetterOrNumber()) || QStringView(u"*-._+%").contains(c));
+    // And it decodes back to the very text.
+    bool decoded = false;
+    const QByteArray formBytes = formDecode(encoded, decoded);
+    check(decoded);
+    bool read = false;
+    check(utf8WithSurrogates(formBytes, read) == text && read);
+    if (QString::fromUtf8(text.toUtf8()) == text)
+        check(formBytes == text.toUtf8());
 
     QString name = text;
     const QString cleaned = textfile::CleanFileName(name);

@@ -2,6 +2,8 @@
 # Builds a release with the benchmarks and runs every one of them. Each prints
 # one line per figure: its name, the figure, the goal, and "ok" or "short".
 #   scripts/bench.sh [build folder]      (default: build/bench)
+# Every figure is printed; the script then fails when a benchmark failed or
+# any figure is "short".
 # Every window benchmark runs twice, drawn offscreen and on an X server
 # (Xvfb, with the CJK font installed), and each of its figures is reported
 # from the worse of the two runs, marked "[offscreen]" or "[xvfb]". The
@@ -47,19 +49,25 @@ worse() {
 echo "machine: $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)" >&2
 status=0
 out=$(mktemp -d)
+touch "$out/figures"
 for bench in "$dir"/bench/bench_*; do
   [[ -f "$bench" && -x "$bench" ]] || continue
   name=$(basename "$bench")
   name=${name#bench_}
   if [[ "$windows" != *" $name "* ]]; then
-    QT_QPA_PLATFORM=offscreen "$bench" || { echo "bench_$name failed" >&2; status=1; }
+    QT_QPA_PLATFORM=offscreen "$bench" | tee -a "$out/figures" || { echo "bench_$name failed" >&2; status=1; }
     continue
   fi
   QT_QPA_PLATFORM=offscreen "$bench" >"$out/$name.offscreen" \
     || { echo "bench_$name failed offscreen" >&2; status=1; }
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" >"$out/$name.xvfb" \
     || { echo "bench_$name failed under Xvfb" >&2; status=1; }
-  worse "$out/$name.offscreen" "$out/$name.xvfb"
+  worse "$out/$name.offscreen" "$out/$name.xvfb" | tee -a "$out/figures"
 done
+short=$(grep -c ' short$' "$out/figures" || true)
+if ((short > 0)); then
+  echo "$short figure(s) short of their goal" >&2
+  status=1
+fi
 rm -rf "$out"
 exit $status

@@ -121,23 +121,12 @@ Expected<QByteArray> readLocked(const FavouritesLock &lock, const QString &path,
     return readAll(path, u"收藏夹文件 histoy.dat"_s);
 }
 
-// Root writes files whatever their mode bits say; a file the user marked
-// read-only is still left alone.
-bool markedReadOnly(const QString &path)
-{
-    const QFileInfo info(path);
-    // The mode bits only: the "user" permission asks the system, which lets root write.
-    constexpr QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.exists() && !(info.permissions() & anyWrite);
-}
-
 // Replaces the file with `bytes` in one step. The reason starts with `what`.
 Expected<void> replaceFile(const QString &path, const QByteArray &bytes, const QString &what)
 {
     if (path.isEmpty() || path.contains(QChar(u'\0')))
         return Failure{what + u"：文件名不合法"_s};
-    if (markedReadOnly(path))
+    if (library_detail::markedReadOnly(path))
         return Failure{what + u"：文件是只读的"_s};
     const Expected<void> written = textfile::writeFileAtomically(path, bytes);
     if (!written)

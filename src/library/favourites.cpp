@@ -102,6 +102,14 @@ AddResult addRecord(const QString &programFolder, const QString &currentRecord)
 
     const QString path = filePath(programFolder);
     const QString stored = storedForm(currentRecord);
+    // Root writes whatever the mode bits say; a folder or file marked
+    // read-only is left alone all the same, and no lock is made in the folder.
+    if (library_detail::markedReadOnly(programFolder)) {
+        return {AddOutcome::Failed,
+                u"无法写入收藏夹文件 histoy.dat：文件夹 "_s + QFileInfo(programFolder).fileName() + u" 是只读的"_s};
+    }
+    if (QFileInfo(path).isFile() && library_detail::markedReadOnly(path))
+        return {AddOutcome::Failed, u"无法写入收藏夹文件 histoy.dat：文件是只读的"_s};
     const FavouritesLock lock(path);
     if (!lock.isLocked())
         return {AddOutcome::Failed, u"无法写入收藏夹文件 histoy.dat："_s + lock.error()};

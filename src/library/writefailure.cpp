@@ -44,4 +44,13 @@ QString whyWriteFailed(const QString &path, const Failure &failure, bool replaci
     return detail;
 }
 
+bool markedReadOnly(const QString &path)
+{
+    const QFileInfo info(path);
+    // The mode bits only: the "user" permission asks the system, which lets root write.
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.exists() && !(info.permissions() & anyWrite);
+}
+
 } // namespace library_detail

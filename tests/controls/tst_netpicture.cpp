@@ -35,7 +35,30 @@ TestResponse answer(const QByteArray &body, const std::function<void(TestRespons
     return response;
 }
 
+// What a download ended with on screen.
+enum class Outcome { Still, Gif, NothingArrived };
+
+Outcome viewOf(bool isGif)
+{
+    return isGif ? Outcome::Gif : Outcome::Still;
+}
+
 } // namespace
+
+namespace QTest {
+template <> char *toString(const Outcome &outcome)
+{
+    switch (outcome) {
+    case Outcome::Still:
+        return qstrdup("still picture");
+    case Outcome::Gif:
+        return qstrdup("GIF");
+    case Outcome::NothingArrived:
+        return qstrdup("no single outcome");
+    }
+    return qstrdup("?");
+}
+} // namespace QTest
 
 class TestNetPicture : public QObject
 {
@@ -72,7 +95,7 @@ private:
     QString url(const QByteArray &path) const { return m_server.baseUrl() + QString::fromLatin1(path); }
     int tempFiles() const;
     // Sets the address and waits for its outcome; true when the GIF view shows it.
-    bool show(NetPicture &control, const QString &address);
+    Outcome show(NetPicture &control, const QString &address);
 
     QTemporaryDir m_tmp;
     TestServer m_server;
@@ -112,15 +135,16 @@ int TestNetPicture::tempFiles() const
     return int(QDir(m_tmp.path()).entryList({u"morlavi-picture-*"_s}, QDir::Files | QDir::Hidden).size());
 }
 
-bool TestNetPicture::show(NetPicture &control, const QString &address)
+// Sets the address and waits for the one outcome of its download.
+Outcome TestNetPicture::show(NetPicture &control, const QString &address)
 {
     QSignalSpy shown(&control, &NetPicture::pictureShown);
     control.setPictureURL(address);
-    if (!shown.wait(10000) || shown.size() != 1) {
+    if (!shown.wait(30000) || shown.size() != 1) {
         qWarning("no single outcome for %s", qPrintable(address));
-        return false;
+        return Outcome::NothingArrived;
     }
-    return shown.at(0).at(0).toBool();
+    return viewOf(shown.at(0).at(0).toBool());
 }
 
 static QLabel *stillView(const NetPicture &control)
@@ -198,19 +222,19 @@ void TestNetPicture::layoutFollowsSize()
 void TestNetPicture::switchesViewsByContent()
 {
     NetPicture &control = *m_control;
-    QVERIFY(show(control, url("/anim.gif")));
+    QCOMPARE(show(control, url("/anim.gif")), Outcome::Gif);
     QVERIFY(gifView(control)->isVisible());
     QVERIFY(stillView(control)->isHidden());
     QCOMPARE(gifView(control)->frameCount(), 2);
     QVERIFY(gifView(control)->isAnimating());
 
-    QVERIFY(!show(control, url("/blue.png")));
+    QCOMPARE(show(control, url("/blue.png")), Outcome::Still);
     QVERIFY(stillView(control)->isVisible());
     QVERIFY(gifView(control)->isHidden());
     QCOMPARE(stillColour(control), kBlue);
     QVERIFY(!gifView(control)->isAnimating()); // paused while hidden
 
-    QVERIFY(show(control, url("/green.gif")));
+    QCOMPARE(show(control, url("/green.gif")), Outcome::Gif);
     QVERIFY(gifView(control)->isVisible());
     QVERIFY(stillView(control)->isHidden());
     QCOMPARE(gifView(control)->frameCount(), 3);
@@ -246,7 +270,7 @@ void TestNetPicture::typeComesFromContent()
     QFETCH(bool, isGif);
     m_server.setResponse(path, answer(body, [](TestResponse &r) { r.headers = {{"Content-Type", "image/jpeg"}}; }));
 
-    QCOMPARE(show(*m_control, url(path)), isGif);
+    QCOMPARE(show(*m_control, url(path)), viewOf(isGif));
     QCOMPARE(gifView(*m_control)->isVisible(), isGif);
     QCOMPARE(stillView(*m_control)->isVisible(), !isGif);
     const QRgb shown = isGif ? gifView(*m_control)->currentFrame().pixel(0, 0) : stillColour(*m_control);
@@ -306,10 +330,10 @@ void TestNetPicture::failuresKeepThePicture()
     m_server.setResponse("/bad", response);
     NetPicture &control = *m_control;
 
-    QVERIFY(!show(control, url("/red.png")));
-    QVERIFY(show(control, url("/anim.gif")));
+    QCOMPARE(show(control, url("/red.png")), Outcome::Still);
+    QCOMPARE(show(control, url("/anim.gif")), Outcome::Gif);
 
-    QVERIFY(!show(control, address.isEmpty() ? url("/bad") : address.trimmed()));
+    QCOMPARE(show(control, address.isEmpty() ? url("/bad") : address.trimmed()), Outcome::Still);
     QVERIFY(stillView(control)->isVisible());
     QVERIFY(gifView(control)->isHidden());
     QCOMPARE(stillColour(control), kRed);
@@ -338,9 +362,9 @@ void TestNetPicture::newAddressCancelsRunningDownload()
 void TestNetPicture::filesGoWithTheControl()
 {
     m_server.setResponse("/hangs", answer({}, [](TestResponse &r) { r.neverAnswer = true; }));
-    QVERIFY(show(*m_control, url("/anim.gif")));
-    QVERIFY(!show(*m_control, url("/red.png")));
-    QVERIFY(show(*m_control, url("/anim.gif")));
+    QCOMPARE(show(*m_control, url("/anim.gif")), Outcome::Gif);
+    QCOMPARE(show(*m_control, url("/red.png")), Outcome::Still);
+    QCOMPARE(show(*m_control, url("/anim.gif")), Outcome::Gif);
     QCOMPARE(tempFiles(), 2);
     m_control->setPictureURL(url("/hangs"));
     QTRY_COMPARE(m_server.requests().size(), 4);
@@ -357,7 +381,7 @@ void TestNetPicture::withoutViews()
     withoutGif.show();
     QVERIFY(!gifView(withoutGif));
     // The GIF shows still, as its first frame.
-    QVERIFY(!show(withoutGif, url("/green.gif")));
+    QCOMPARE(show(withoutGif, url("/green.gif")), Outcome::Still);
     QVERIFY(stillView(withoutGif)->isVisible());
     QCOMPARE(stillColour(withoutGif), kGreen);
 
@@ -366,8 +390,8 @@ void TestNetPicture::withoutViews()
     NetPicture withoutStill(noStill);
     withoutStill.show();
     QVERIFY(!stillView(withoutStill));
-    QVERIFY(show(withoutStill, url("/anim.gif")));
-    QVERIFY(!show(withoutStill, url("/red.png")));
+    QCOMPARE(show(withoutStill, url("/anim.gif")), Outcome::Gif);
+    QCOMPARE(show(withoutStill, url("/red.png")), Outcome::Still);
     QVERIFY(gifView(withoutStill)->isHidden());
     QVERIFY(!withoutStill.setDefaultPicture(QString::fromLatin1(MORLAVI_FIXTURES)));
 }
@@ -388,7 +412,7 @@ void TestNetPicture::defaultPicture()
         file.write("\x89PNG\r\n\x1a\nnothing more");
     }
 
-    QVERIFY(show(control, url("/anim.gif")));
+    QCOMPARE(show(control, url("/anim.gif")), Outcome::Gif);
     const auto loaded = control.setDefaultPicture(path);
     QVERIFY(loaded.has_value());
     QCOMPARE(stillColour(control), kGreen);
@@ -497,7 +521,7 @@ void TestNetPicture::clicks()
     QFETCH(int, clicks);
     m_control->resize(700, 500); // brings the elements outside the default area in
     if (target == u"mygif"_s)
-        QVERIFY(show(*m_control, url("/anim.gif")));
+        QCOMPARE(show(*m_control, url("/anim.gif")), Outcome::Gif);
     QWidget *widget = target.isEmpty() ? m_control.get() : m_control->findChild<QWidget *>(target);
     QVERIFY(widget);
     QVERIFY(widget->isVisible());

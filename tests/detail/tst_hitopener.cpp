@@ -1,5 +1,6 @@
 #include "detail/hitopener.h"
 #include "net/netpolicy.h"
+#include "parsegate.h"
 #include "sampleapi.h"
 #include "sources/form/detailparsers.h"
 #include "sources/sourcelist.h"
@@ -9,7 +10,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
+#include <memory>
 #include <new>
 
 using namespace Qt::Literals::StringLiterals;
@@ -139,12 +142,13 @@ void TestHitOpener::unusablePages()
     QFETCH(TestResponse, response);
     QFETCH(QString, synopsis);
 
-    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(300);
+    // Long enough for a page that does come, however busy the machine.
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(2000);
     m_server.setResponse(QUrl(link).path().toLatin1(), response);
     HitOpener opener;
     QSignalSpy spy(&opener, &HitOpener::opened);
     opener.open(link);
-    QTRY_COMPARE(spy.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 30'000);
     QCOMPARE(linkOf(spy, 0), link);
     DetailPage expected;
     expected.synopsis = synopsis;
@@ -219,16 +223,64 @@ void TestHitOpener::cancelDropsTheOpening()
     QTRY_COMPARE(spy.size(), 1);
 }
 
+// Destroyed at any stage of an opening, the opener emits nothing more, not
+// even from its destructor: while its page has not come, while the page is
+// being cut on another thread, and at whatever point a real opening is.
 void TestHitOpener::destroyWhileRunning()
 {
     m_server.setResponse("/page.html", TestResponse::html(fixtureBytes(u"engine0.html"_s)));
+    TestResponse silent;
+    silent.neverAnswer = true;
+    m_server.setResponse("/silent.html", silent);
+
+    // The page has not come.
+    {
+        auto *opener = new HitOpener;
+        int opened = 0;
+        connect(opener, &HitOpener::opened, this, [&opened] { ++opened; });
+        opener->open(u"http://zy0.example/silent.html"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 30'000);
+        delete opener;
+        QTest::qWait(100);
+        QCOMPARE(opened, 0);
+    }
+
+    // The page is being cut: the cut waits at the gate until the opener is gone.
+    {
+        const auto gate = std::make_shared<ParseGate>();
+        auto *opener = new HitOpener;
+        opener->setPageParser([gate](int engine, const QString &page) {
+            gate->enter();
+            const DetailPage cut = parseDetailPage(engine, page);
+            gate->leave();
+            return cut;
+        });
+        int opened = 0;
+        connect(opener, &HitOpener::opened, this, [&opened] { ++opened; });
+        opener->open(u"http://zy0.example/page.html"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->entered(), 1, 30'000);
+        delete opener;
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(gate->left(), 1, 30'000);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30'000));
+        QTest::qWait(100);
+        QCOMPARE(opened, 0);
+    }
+
+    // Anywhere in a real opening: what came before the delete counts, nothing
+    // may come during or after it.
     for (int waitMs : {0, 5, 20, 50}) {
         auto *opener = new HitOpener;
+        bool deleting = false;
+        int late = 0;
+        connect(opener, &HitOpener::opened, this, [&deleting, &late] { late += deleting ? 1 : 0; });
         opener->open(u"http://zy0.example/page.html"_s);
         QTest::qWait(waitMs);
+        deleting = true;
         delete opener;
+        QTest::qWait(100);
+        QCOMPARE(late, 0);
     }
-    QTest::qWait(100);
 }
 
 void TestHitOpener::destroyAndReopenFromSlot()

@@ -3,6 +3,7 @@
 
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -186,12 +185,13 @@ void TestFavouriteEdit::removeFailures()
     QVERIFY(writeBytes(file(), old));
     const QList<favourites::KeptHit> hits = shown({0});
     std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
     if (place == u"read-only file") {
         QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup));
     } else if (place == u"read-only folder") {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
-        QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(folder());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"size limit") {
         limit = std::make_unique<FileSizeLimit>(8);
         QVERIFY(limit->isActive());
@@ -199,7 +199,7 @@ void TestFavouriteEdit::removeFailures()
 
     const Expected<qsizetype> removed = favourites::removeKept(folder(), hits);
     limit.reset();
-    QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    readOnly.reset();
     QVERIFY(!removed);
     const QString reason = removed.error().reason;
     QVERIFY2(reason.startsWith(u"无法从收藏夹删除："_s), qPrintable(reason));

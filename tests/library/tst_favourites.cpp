@@ -2,6 +2,7 @@
 
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "readonlyguard.h"
 #include "resultrowstring.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 
 #include <memory>
 #include <thread>
-
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -185,6 +184,10 @@ void TestFavourites::addFailures_data()
     QTest::newRow("folder named histoy.dat") << u"folder"_s << u"同名的文件夹已存在"_s;
     QTest::newRow("read-only file") << u"read-only file"_s << u"文件是只读的"_s;
     QTest::newRow("read-only program folder") << u"read-only folder"_s << QString();
+    // Only the mode bits say read-only here: root could write, but a file or
+    // folder the user marked read-only is left alone by everybody.
+    QTest::newRow("file marked read-only") << u"marked file"_s << u"文件是只读的"_s;
+    QTest::newRow("program folder marked read-only") << u"marked folder"_s << u"是只读的"_s;
     QTest::newRow("program folder nobody can write") << u"proc"_s << QString();
     QTest::newRow("symlink to /dev/full") << u"dev full"_s << u"这不是一个普通文件"_s;
     QTest::newRow("disk fills up during the write") << u"size limit"_s << QString();
@@ -201,7 +204,7 @@ void TestFavourites::addFailures()
     QString guarded = file();
     QVERIFY(writeBytes(file(), old));
     std::unique_ptr<FileSizeLimit> limit;
-    const bool root = geteuid() == 0;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
 
     if (place == u"folder") {
         QVERIFY(QFile::remove(file()));
@@ -209,12 +212,17 @@ void TestFavourites::addFailures()
         guarded = file() + u"/kept.txt"_s;
         QVERIFY(writeBytes(guarded, old));
     } else if (place == u"read-only file") {
-        if (root)
-            QSKIP("root writes read-only files");
-        QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(file());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"read-only folder") {
-        if (root)
-            QSKIP("root writes into read-only folders");
+        QVERIFY(QFile::remove(file()));
+        readOnly = std::make_unique<ReadOnlyGuard>(folder());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
+    } else if (place == u"marked file") {
+        QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (place == u"marked folder") {
         QVERIFY(QFile::remove(file()));
         QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
     } else if (place == u"proc") {
@@ -229,6 +237,8 @@ void TestFavourites::addFailures()
 
     const favourites::AddResult result = favourites::addRecord(programFolder, u"new--record--x--http://a.example/"_s);
     limit.reset();
+    readOnly.reset();
+    const QStringList leftInFolder = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCOMPARE(result.outcome, favourites::AddOutcome::Failed);
@@ -236,7 +246,9 @@ void TestFavourites::addFailures()
     QVERIFY2(result.error.size() > u"无法写入收藏夹文件 histoy.dat："_s.size(), qPrintable(result.error));
     if (!cause.isEmpty())
         QVERIFY2(result.error.endsWith(cause), qPrintable(result.error));
-    if (place != u"dev full" && place != u"read-only folder" && place != u"proc")
+    if (place == u"read-only folder" || place == u"marked folder")
+        QVERIFY2(leftInFolder.isEmpty(), qPrintable(leftInFolder.join(u' ')));
+    else if (place != u"dev full" && place != u"proc")
         QCOMPARE(readBytes(guarded), old);
     QVERIFY(!QFileInfo(u"/dev/full"_s).isFile());
 }

@@ -2,6 +2,7 @@
 
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,6 +70,10 @@ void TestM3uExport::playlistText_data()
     QTest::newRow("address with a line break left out")
         << QStringList{u"a$http://v.example/1\n#EXTINF:-1,x"_s, u"b$http://v.example/2"_s}
         << u"#EXTM3U\n#EXTINF:-1,b\nhttp://v.example/2\n"_s;
+    // A lone CR ends a line for many readers too.
+    QTest::newRow("address with a carriage return left out")
+        << QStringList{u"a$http://v.example/1\r#EXTINF:-1,x"_s, u"b$http://v.example/2\r"_s, u"c$http://v.example/3"_s}
+        << u"#EXTM3U\n#EXTINF:-1,c\nhttp://v.example/3\n"_s;
     QTest::newRow("empty label, comma in label")
         << QStringList{u"$http://v.example/1"_s, u"1,2$http://v.example/2"_s}
         << u"#EXTM3U\n#EXTINF:-1,\nhttp://v.example/1\n#EXTINF:-1,1,2\nhttp://v.example/2\n"_s;
@@ -167,6 +170,7 @@ void TestM3uExport::exportFailures()
     QVERIFY(writeBytes(existing, old));
     QString guarded = existing;
     std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
 
     if (place == u"no list") {
         QVERIFY(QDir(listFolder()).removeRecursively());
@@ -177,9 +181,9 @@ void TestM3uExport::exportFailures()
         guarded = existing + u"/kept.txt"_s;
         QVERIFY(writeBytes(guarded, old));
     } else if (place == u"read-only list") {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
-        QVERIFY(QFile::setPermissions(listFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(listFolder());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"size limit") {
         limit = std::make_unique<FileSizeLimit>(old.size());
         QVERIFY(limit->isActive());
@@ -190,6 +194,7 @@ void TestM3uExport::exportFailures()
         entries << (u"第"_s + QString::number(i) + u"集$http://v.example/"_s + QString::number(i) + u".m3u8"_s);
     const Expected<QString> written = m3u::exportPlaylist(m_dir->path(), title, entries);
     limit.reset();
+    readOnly.reset();
 
     QVERIFY(!written);
     const QString reason = written.error().reason;

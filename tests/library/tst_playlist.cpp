@@ -6,6 +6,7 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
 #include "fixtures.h"
+#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -239,7 +238,7 @@ void TestPlaylist::exportFailures()
     QString programFolder = folder();
     QString guarded = existing;
     std::unique_ptr<FileSizeLimit> limit;
-    const bool root = geteuid() == 0;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
 
     if (place == u"no list") {
         QVERIFY(QDir(listFolder()).removeRecursively());
@@ -249,13 +248,13 @@ void TestPlaylist::exportFailures()
         QVERIFY(writeBytes(listFolder(), old));
         guarded = listFolder();
     } else if (place == u"read-only list") {
-        if (root)
-            QSKIP("root writes into read-only folders");
-        QVERIFY(QFile::setPermissions(listFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(listFolder());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"read-only playlist") {
-        if (root)
-            QSKIP("root writes read-only files");
-        QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(existing);
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"proc") {
         programFolder = u"/proc/self"_s;
     } else if (place == u"folder") {
@@ -273,7 +272,7 @@ void TestPlaylist::exportFailures()
         entries << (u"第"_s + QString::number(i) + u"集$http://v.example/"_s + QString::number(i) + u".m3u8"_s);
     const Expected<QString> written = exportPlaylist(programFolder, title, entries);
     limit.reset();
-    QFile::setPermissions(listFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    readOnly.reset();
 
     QVERIFY(!written);
     const QString reason = written.error().reason;

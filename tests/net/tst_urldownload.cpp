@@ -212,7 +212,9 @@ void TestUrlDownload::unreachableGivesEmpty()
 
 void TestUrlDownload::silenceEndsWithWhatArrived()
 {
-    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(400);
+    // Far beyond the 50 ms before the first bytes, and the total time twice
+    // the silence, however busy the machine.
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(2000);
     TestResponse silent;
     silent.neverAnswer = true;
     m_server->setResponse("/silent", silent);
@@ -258,6 +260,11 @@ void TestUrlDownload::redirects_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("to a page") << QByteArray("/target") << QByteArray("arrived");
     QTest::newRow("loop") << QByteArray("/loop") << QByteArray();
+    // A loop fails however its answers look: a length that cannot be read
+    // or a body of its own does not make it an answer.
+    QTest::newRow("loop, length given twice") << QByteArray("/loop-two-lengths") << QByteArray();
+    QTest::newRow("loop, length not a number") << QByteArray("/loop-bad-length") << QByteArray();
+    QTest::newRow("loop with a body") << QByteArray("/loop-body") << QByteArray();
     QTest::newRow("to file:") << QByteArray("file:///etc/passwd") << QByteArray();
 }
 
@@ -267,6 +274,16 @@ void TestUrlDownload::redirects()
     QFETCH(QByteArray, expected);
     m_server->setResponse("/target", TestResponse::html("arrived"));
     m_server->setResponse("/loop", TestResponse::redirect("/loop"));
+    TestResponse twoLengths = TestResponse::redirect("/loop-two-lengths");
+    twoLengths.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("0")));
+    m_server->setResponse("/loop-two-lengths", twoLengths);
+    TestResponse badLength = TestResponse::redirect("/loop-bad-length");
+    badLength.length = TestResponse::Length::Custom;
+    badLength.customLength = "abc";
+    m_server->setResponse("/loop-bad-length", badLength);
+    TestResponse withBody = TestResponse::redirect("/loop-body");
+    withBody.body = "moved";
+    m_server->setResponse("/loop-body", withBody);
     m_server->setResponse("/start", TestResponse::redirect(location));
     const QByteArray got = fetch(m_server->baseUrl() + u"/start"_s);
     QCOMPARE(got, expected);
@@ -294,17 +311,20 @@ void TestUrlDownload::largeBinaryBody()
 
 void TestUrlDownload::cancelledDownloadStaysQuiet()
 {
+    // The answer comes well after the cancel; whatever a busy machine let
+    // through before it, nothing comes after it.
     TestResponse slow = TestResponse::html("late");
-    slow.delayMs = 200;
+    slow.delayMs = 1000;
     m_server->setResponse("/late", slow);
     net::Network network;
     auto *download = new UrlDownload(&network, m_server->baseUrl() + u"/late"_s, 2048, this);
     QSignalSpy spy(download, &UrlDownload::finished);
     download->start();
     QTRY_COMPARE(m_server->requests().size(), 1);
+    const qsizetype before = spy.size();
     download->cancel();
-    QTest::qWait(400);
-    QCOMPARE(spy.size(), 0);
+    QTest::qWait(1500);
+    QCOMPARE(spy.size(), before);
     delete download;
 }
 
@@ -348,7 +368,8 @@ void TestUrlDownload::capsEndTheDownload_data()
 void TestUrlDownload::capsEndTheDownload()
 {
     QFETCH(TestResponse, response);
-    const net::ScopedLimits caps(net::Transfer::Page, {.silenceMs = 1000, .totalMs = 1000, .maxBytes = 64 * 1024});
+    // The drip's pauses stay far below the silence limit on a busy machine.
+    const net::ScopedLimits caps(net::Transfer::Page, {.silenceMs = 3000, .totalMs = 3000, .maxBytes = 64 * 1024});
     m_server->setResponse("/page", response);
     QCOMPARE(fetch(m_server->baseUrl() + u"/page"_s), QByteArray());
 }

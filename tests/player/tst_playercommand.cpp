@@ -36,6 +36,8 @@ void TestPlayerCommand::checkAddress_data()
     QTest::newRow("data") << u"data:text/html,x"_s << false;
     QTest::newRow("rtmp") << u"rtmp://v.example/live"_s << false;
     QTest::newRow("relative") << u"/play/1.m3u8"_s << false;
+    QTest::newRow("no scheme") << u"//v.example/a.m3u8"_s << false;
+    QTest::newRow("scheme only") << u"http:"_s << false;
     QTest::newRow("no host") << u"http:///x"_s << false;
     QTest::newRow("space") << u"http://v.example/a b"_s << false;
     QTest::newRow("line feed") << u"http://v.example/a\nb"_s << false;

@@ -2,6 +2,7 @@
 #include "player/playersettings.h"
 
 #include "filebytes.h"
+#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -241,21 +240,23 @@ void TestPlayerSettings::saveFailures()
 
     const QByteArray old = "[player]\nprogram=vlc\narguments={url}\n";
     QString path = ini();
+    std::unique_ptr<ReadOnlyGuard> readOnly;
     if (place == u"read-only file") {
         QVERIFY(writeBytes(ini(), old));
         QVERIFY(QFile::setPermissions(ini(), QFile::ReadOwner));
     } else if (place == u"folder") {
         QVERIFY(QDir().mkdir(ini()));
     } else if (place == u"read-only folder") {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
         QVERIFY(writeBytes(ini(), old));
-        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(m_dir->path());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"missing folder") {
         path = u"/proc/self/morlavi/morlavi.ini"_s;
     }
 
     const Expected<void> saved = playersettings::save(path, {u"mpv"_s, u"--fs {url}"_s});
+    readOnly.reset();
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
     QVERIFY2(saved.error().reason.startsWith(u"无法保存设置 morlavi.ini："_s), qPrintable(saved.error().reason));

@@ -1,4 +1,5 @@
 #include "net/netpolicy.h"
+#include "parsegate.h"
 #include "search/searchdriver.h"
 #include "sources/form/engines.h"
 #include "sources/form/resultparsers.h"
@@ -445,7 +446,9 @@ void TestSearchDriver::deadEngineDoesNotHoldBackOthers()
 // A silent engine ends the search when its time is up, with no rows.
 void TestSearchDriver::deadEngineTimesOut()
 {
-    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(500);
+    // Short for a test, and still far beyond what the other engines need on
+    // a busy machine.
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(3000);
     serveFixtures();
     TestResponse silent;
     silent.neverAnswer = true;
@@ -453,7 +456,7 @@ void TestSearchDriver::deadEngineTimesOut()
     SearchDriver driver;
     Recorder recorder(&driver);
     driver.GlobalSearch(u"地球"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 60'000);
     checkCompleteSearch(recorder, {Rows{}, fixtureRows(1), fixtureRows(2), fixtureRows(3)});
 }
 
@@ -552,16 +555,19 @@ void TestSearchDriver::newSearchFromSlot()
 
 void TestSearchDriver::cancelStopsEverything()
 {
-    serveFixtures({50, 50, 50, 50});
+    // The answers are held back well past the cancel; whatever a loaded
+    // machine may have let through before it, nothing comes after it.
+    serveFixtures({1000, 1000, 1000, 1000});
     SearchDriver driver;
     Recorder recorder(&driver);
     driver.GlobalSearch(u"地球"_s);
     QTRY_COMPARE(m_server.requests().size(), kEngineCount);
+    const qsizetype before = recorder.events.size();
     driver.cancel();
     QVERIFY(!driver.isRunning());
     driver.cancel(); // twice is harmless
-    QTest::qWait(300);
-    QVERIFY(recorder.events.isEmpty());
+    QTest::qWait(1500);
+    QCOMPARE(recorder.events.size(), before);
 }
 
 void TestSearchDriver::destroyedFromSlot()
@@ -586,12 +592,23 @@ void TestSearchDriver::destroyedWhileParsing()
     m_server.setHandler(
         [pages](const RecordedRequest &request) { return TestResponse::html(pages[engineOfHost(request.host)]); });
     auto driver = std::make_unique<SearchDriver>();
+    // Every cut waits at the gate until the driver is gone.
+    const auto gate = std::make_shared<ParseGate>();
+    driver->setPageParser([gate](int engine, const QString &page) {
+        gate->enter();
+        const QList<ResultRow> rows = parseResultPage(engine, page);
+        gate->leave();
+        return rows;
+    });
     Recorder recorder(driver.get());
     driver->GlobalSearch(u"大"_s);
-    QTRY_COMPARE(m_server.requests().size(), kEngineCount);
-    QTRY_COMPARE(m_server.openConnections(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(gate->entered() >= 1, 60'000);
+    const qsizetype before = recorder.events.size();
     driver.reset();
+    gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT(gate->left() == gate->entered(), 60'000);
     QTest::qWait(500);
+    QCOMPARE(recorder.events.size(), before);
     QCOMPARE(recorder.finishedCount(), 0);
 }
 

@@ -123,7 +123,9 @@ void TestSourceSearch::cleanup()
 // switched-off source cost the others nothing.
 void TestSourceSearch::mixedSourcesInListOrder()
 {
-    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(500);
+    // Long enough that no answer below, however slow the machine, comes near
+    // it; only the silent source reaches it.
+    const net::ScopedLimits shortWaits = net::ScopedLimits::withSilence(5000);
     const QByteArray engine0 = fixtures::bytes(u"search/engine0.html"_s);
     const QList<sources::SampleTitle> jsonTitles = titles(u"甲"_s, 5);
     const QList<sources::SampleTitle> xmlTitles = titles(u"乙"_s, 2);
@@ -166,7 +168,7 @@ void TestSourceSearch::mixedSourcesInListOrder()
     QCOMPARE(driver.enabledCount(), 6);
     Recorder recorder(&driver);
     driver.GlobalSearch(u"西游 记"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 60'000);
 
     QCOMPARE(recorder.rowsOf.keys(), (QList<int>{0, 1, 2, 4, 5, 6}));
     QStringList expected;

@@ -3,6 +3,7 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
 #include "fixtures.h"
+#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,19 +12,12 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 using testfiles::readBytes;
 using testfiles::writeBytes;
-
-bool isRoot()
-{
-    return geteuid() == 0;
-}
 
 } // namespace
 
@@ -179,6 +173,7 @@ void TestTextFile::writeTextFileFailures()
     QString guarded = path; // the file whose content must survive
     QVERIFY(writeBytes(path, old));
     std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
 
     if (place == u"folder") {
         QVERIFY(QFile::remove(path));
@@ -186,14 +181,14 @@ void TestTextFile::writeTextFileFailures()
         QVERIFY(writeBytes(path + u"/inside.txt"_s, old));
         guarded = path + u"/inside.txt"_s;
     } else if (place == u"read-only file") {
-        if (isRoot())
-            QSKIP("root writes read-only files");
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
+        readOnly = std::make_unique<ReadOnlyGuard>(path);
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"read-only folder") {
-        if (isRoot())
-            QSKIP("root writes into read-only folders");
         path = m_dir->filePath(u"new.txt"_s);
-        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        readOnly = std::make_unique<ReadOnlyGuard>(m_dir->path());
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"proc") {
         path = u"/proc/self/file.txt"_s;
     } else if (place == u"missing folder") {
@@ -212,8 +207,7 @@ void TestTextFile::writeTextFileFailures()
     const Expected<void> written =
         textfile::WriteTextFile(path, u"new line that does not fit"_s, textfile::WriteMode(mode));
     limit.reset();
-    if (place == u"read-only folder")
-        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    readOnly.reset();
 
     QVERIFY(!written);
     QVERIFY(!written.error().reason.isEmpty());

@@ -7,6 +7,7 @@
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
 #include "loadedwindow.h"
+#include "readonlyguard.h"
 #include "samplesite.h"
 #include "testserver.h"
 
@@ -21,11 +22,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,59 +47,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-bool isRoot()
-{
-    return geteuid() == 0;
-}
-
-// Makes a file or folder read-only for everybody. Root ignores permission
-// bits, so for root the file system's immutable flag is set instead, and
-// taken off again when the guard goes.
-class ReadOnly
-{
-public:
-    explicit ReadOnly(const QString &path) : m_path(path)
-    {
-        if (!isRoot()) {
-            m_done = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-            return;
-        }
-        m_done = setImmutable(true);
-    }
-    ~ReadOnly()
-    {
-        if (!m_done)
-            return;
-        if (isRoot())
-            setImmutable(false);
-        else
-            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    ReadOnly(const ReadOnly &) = delete;
-    ReadOnly &operator=(const ReadOnly &) = delete;
-
-    bool isDone() const { return m_done; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString m_path;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -193,16 +136,16 @@ void TestDiskFaults::favouritesFaults()
     const QString file = path(u"histoy.dat"_s);
     QString guarded = file; // where the kept lines are
     QVERIFY(writeBytes(file, kKept));
-    std::unique_ptr<ReadOnly> readOnly;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
     if (place == u"folder") {
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkdir(file));
         guarded = file + u"/kept.txt"_s;
         QVERIFY(writeBytes(guarded, kKept));
     } else if (place == u"read-only file") {
-        readOnly = std::make_unique<ReadOnly>(file);
-        if (!readOnly->isDone())
-            QSKIP("no way to make a file read-only for this user here");
+        readOnly = std::make_unique<ReadOnlyGuard>(file);
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"dev full") {
         QVERIFY(QFile::remove(file));
         QVERIFY(QFile::link(u"/dev/full"_s, file));
@@ -297,14 +240,14 @@ void TestDiskFaults::playlistFaults()
     const QByteArray old = "DAUMPLAYLIST\r\ntopindex=0\r\n1*file*old\r\n1*title*old\r\n1*played*0\r\n\r\n";
     QVERIFY(writeBytes(playlist, old));
     QString guarded = playlist;
-    std::unique_ptr<ReadOnly> readOnly;
+    std::unique_ptr<ReadOnlyGuard> readOnly;
     if (place == u"removed") {
         QVERIFY(QDir(list).removeRecursively());
         guarded.clear();
     } else if (place == u"read-only") {
-        readOnly = std::make_unique<ReadOnly>(list);
-        if (!readOnly->isDone())
-            QSKIP("no way to make a folder read-only for this user here");
+        readOnly = std::make_unique<ReadOnlyGuard>(list);
+        if (!readOnly->isActive())
+            QSKIP(readOnly->whyNot());
     } else if (place == u"file") {
         QVERIFY(QDir(list).removeRecursively());
         QVERIFY(writeBytes(list, old));

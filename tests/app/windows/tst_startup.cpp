@@ -4,6 +4,7 @@
 #include "app/windows/startup.h"
 #include "fakemsgbox.h"
 #include "net/proxysetting.h"
+#include "readonlyguard.h"
 #include "testserver.h"
 
 #include "filebytes.h"
@@ -21,8 +22,9 @@
 
 #include <QTest>
 
+#include <memory>
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -217,12 +219,13 @@ void TestStartup::folderThatCannotBeWritten()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString folder;
+    std::unique_ptr<ReadOnlyGuard> guard;
     if (readOnly) {
-        if (::geteuid() == 0)
-            QSKIP("root writes into read-only folders");
         folder = dir.filePath(u"program"_s);
         QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        guard = std::make_unique<ReadOnlyGuard>(folder);
+        if (!guard->isActive())
+            QSKIP(guard->whyNot());
     } else {
         QVERIFY(writeFile(dir.filePath(u"program"_s), kMine));
         folder = dir.filePath(u"program/bin"_s);
@@ -235,8 +238,6 @@ void TestStartup::folderThatCannotBeWritten()
     QVERIFY(!QFileInfo::exists(folder + u"/SkinH.dll"_s));
     QVERIFY(!QFileInfo::exists(folder + u"/Skin.she"_s));
     QCOMPARE(qApp->styleSheet(), QString());
-    if (readOnly)
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void TestStartup::loadShowsSearchPageWithFocusOnSearch()
@@ -323,8 +324,6 @@ void TestStartup::foreignKitIsNeverLoaded()
 {
     QFETCH(QString, kind);
     const bool readOnly = kind == u"read-only"_s;
-    if (readOnly && ::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString library = dir.filePath(u"SkinH.dll"_s);
@@ -336,12 +335,15 @@ void TestStartup::foreignKitIsNeverLoaded()
     QVERIFY(QDir(dir.path()).mkdir(u"List"_s));
     QVERIFY(writeFile(dir.filePath(u"Skin.she"_s), "QWidget { color: #123456; }"));
     const qulonglong foreignInode = inodeOf(library);
-    if (readOnly)
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    std::unique_ptr<ReadOnlyGuard> guard;
+    if (readOnly) {
+        guard = std::make_unique<ReadOnlyGuard>(dir.path());
+        if (!guard->isActive())
+            QSKIP(guard->whyNot());
+    }
 
     start(dir.path());
-    if (readOnly)
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    guard.reset();
 
     // The skin shows either way: through the program's own kit, or without one.
     QCOMPARE(qApp->styleSheet(), u"QWidget { color: #123456; }"_s);

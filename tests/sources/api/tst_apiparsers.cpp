@@ -383,6 +383,12 @@ void TestApiParsers::detail_data()
     QTest::newRow("json: play url without names")
         << QByteArray(R"({"list":[{"vod_play_url":"$$$$$$a$http:\/\/x.example\/1"}]})") << true << QString()
         << DetailPage{{}, {}, {u"a$http://x.example/1"_s}, {}};
+    // The third group has no name of its own and goes by its addresses.
+    QTest::newRow("json: three groups, two names")
+        << QByteArray(R"({"list":[{"vod_play_from":"a$$$ckm3u8",)"
+                      R"("vod_play_url":"1$http://x.example/1$$$2$http://x.example/2$$$3$http://x.example/3"}]})")
+        << true << QString()
+        << DetailPage{{}, {}, {u"1$http://x.example/1"_s, u"3$http://x.example/3"_s}, {u"2$http://x.example/2"_s}};
     QTest::newRow("json: dollars only") << QByteArray(
         R"({"list":[{"vod_play_from":"$$$$$$","vod_play_url":"$$$$$$"}]})")
                                         << true << QString() << DetailPage{};
@@ -451,6 +457,12 @@ void TestApiParsers::playGroups_data()
                                        << QStringList{u"1$http://a/1.m3u8"_s};
     QTest::newRow("flag without an address")
         << u"x"_s << u"1$$flag#2$http://a/2"_s << QStringList{u"2$http://a/2"_s} << QStringList();
+    // Only a split at the first "$" gives these: the label is what stands
+    // before it, trimmed, or "正片" when nothing does.
+    QTest::newRow("dollar in the address, no label")
+        << u"x"_s << u"$http://a/$1/2"_s << QStringList{u"正片$http://a/$1/2"_s} << QStringList();
+    QTest::newRow("dollar in the address, spaces around the first")
+        << u"x"_s << u" 1 $ http://a/$ 1/2 "_s << QStringList{u"1$http://a/$ 1/2"_s} << QStringList();
     QTest::newRow("empty entries") << u"x"_s << u"##1$http://a/1## #2$#"_s << QStringList{u"1$http://a/1"_s}
                                    << QStringList();
     QTest::newRow("empty group") << u"m3u8"_s << QString() << QStringList() << QStringList();

@@ -98,6 +98,16 @@ Rows referenceListPage(const QString &page, const QString &site, NameStep step)
     return rows;
 }
 
+// What an engine's parser must give for a page: the reference cut, within the
+// cap of one answer.
+Rows referenceRows(int engine, const QString &page)
+{
+    const Rows rows =
+        engine == 0 ? referenceTablePage(page)
+                    : referenceListPage(page, siteAddress(engine), engine == 3 ? NameStep::Engine3 : NameStep::Plain);
+    return rows.mid(0, kMaxRowsPerAnswer);
+}
+
 } // namespace
 
 class TestResultParsers : public QObject
@@ -396,6 +406,7 @@ void TestResultParsers::truncatedPagesGiveFewerRows()
         QVERIFY2(rows.size() <= whole, qPrintable(u"cut at %1"_s.arg(length)));
         for (const ResultRow &r : rows)
             QVERIFY(r.link.startsWith(site));
+        QVERIFY2(rows == referenceRows(engine, page.first(length)), qPrintable(u"cut at %1"_s.arg(length)));
     }
 }
 
@@ -568,8 +579,10 @@ void TestResultParsers::randomTextNeverBreaks()
                 page += pieces.at(random.bounded(pieces.size()));
         }
         for (int engine = 0; engine < kEngineCount; ++engine) {
-            for (const ResultRow &r : parseResultPage(engine, page))
+            const Rows rows = parseResultPage(engine, page);
+            for (const ResultRow &r : rows)
                 QVERIFY(r.link.startsWith(siteAddress(engine)));
+            QCOMPARE(rows, referenceRows(engine, page));
         }
     }
 }

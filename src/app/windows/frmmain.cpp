@@ -30,6 +30,7 @@
 #include "library/copying.h"
 #include "library/updates/favouriteupdates.h"
 #include "net/netpolicy.h"
+#include "net/network.h"
 #include "net/notice.h"
 #include "player/appsettings.h"
 #include "player/playmode.h"
@@ -115,7 +116,7 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
             [this](const QString &, const QByteArray &bytes) { m_poster->showPictureBytes(bytes); });
     connect(m_notices, &NoticeFlows::finished, this, &FrmMain::noticeCheckFinished);
 
-    m_manager = net::makeManager(this);
+    m_manager = net::Network::shared()->manager(); // the one of the whole program
     m_lines = new LineFlows(m_lineBox, m_probeButton, m_manager, this);
     connect(m_lines, &LineFlows::openHit, this, [this](qsizetype, const ResultRow &hit) { openRow(hit); });
     connect(m_lines, &LineFlows::showPlaySource, this, [this](int source) {

@@ -61,6 +61,12 @@ HitOpener::~HitOpener()
     cancel();
 }
 
+HitOpener::BodyParser HitOpener::parserFor(const QString &link) const
+{
+    std::shared_ptr<const sources::SourceKind> kind = sources::sourceKindForLink(m_sources, link);
+    return [kind, parser = m_parser](const QByteArray &body) { return parseDetail(*kind, parser, body); };
+}
+
 void HitOpener::open(const QString &link)
 {
     cancel();

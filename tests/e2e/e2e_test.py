@@ -275,7 +275,7 @@ try:
     # The sources window, from the button at the foot of the search page.
     click(*at(7920 + 120 + 900, 3840 + 3360 + 240))
     wait_for("the search page", search_shown)
-    click(*at(8760 + 600, 7620 + 150))
+    click(*at(7440 + 600, 7620 + 150))
     sources_window = wait_for("the sources window", lambda: windows(r"^资源站$"))[0]
     time.sleep(0.3)
     screenshot(os.path.join(OUT, "e2e-sources.png"))

@@ -147,7 +147,7 @@ void TestPlayFlows::builtInPlayerMissingFallsBackOnce()
     QVERIFY(playmode::save(path(u"morlavi.ini"_s), PlayMode::BuiltIn));
     FakePlayer player(m_dir->path(), u"player.sh"_s);
     QVERIFY(player.isReady());
-    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s, false}));
     fillList2(1);
     action("actionPlay")->trigger();
     QCOMPARE(m_boxes->shown.size(), 1);
@@ -157,7 +157,7 @@ void TestPlayFlows::builtInPlayerMissingFallsBackOnce()
 
     // Said once: later plays go to the external player without a word.
     FakePlayer again(m_dir->path(), u"again.sh"_s);
-    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {again.path(), u"{url}"_s}));
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {again.path(), u"{url}"_s, false}));
     delete m_window.data();
     m_window = new FrmMain(m_dir->path());
     fillList2(0);
@@ -181,7 +181,7 @@ void TestPlayFlows::playOnList1OnlyForStreams()
     QFETCH(bool, played);
     FakePlayer player(m_dir->path(), u"player.sh"_s);
     QVERIFY(player.isReady());
-    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s}));
+    QVERIFY(playersettings::save(path(u"morlavi.ini"_s), {player.path(), u"{url}"_s, false}));
     m_window->list1()->addItem(entry);
     m_window->list1()->setCurrentRow(0);
     QAction *play1 = action("actionPlay1");
@@ -382,7 +382,9 @@ void TestPlayFlows::stripAdsSetting()
     QVERIFY(m_boxes->shown.isEmpty());
     QVERIFY(!playersettings::load(path(u"morlavi.ini"_s)).player.stripAds);
     QVERIFY(!m_window->playFlows()->player().stripAds);
-    QVERIFY(fileBytes(u"morlavi.ini"_s).contains("[play]\nstrip_ads=false"));
+    const QByteArray written = fileBytes(u"morlavi.ini"_s);
+    QVERIFY(written.contains("[play]\n"));
+    QVERIFY(written.contains("\nstrip_ads=false"));
 }
 
 void TestPlayFlows::openInBrowser_data()

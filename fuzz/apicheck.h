@@ -45,14 +45,22 @@ inline void checkDetailAnswer(const sources::DetailAnswer &detail)
 
 // The play entries that the play groups (each "label$address#label$address…")
 // hold as the answer format describes them, read with QString::split: every
-// "#" piece split at its first "$", label and address trimmed, a piece
+// "#" piece split at its first "$", a site's flag after a second "$"
+// dropped, label and address trimmed, a piece
 // without address dropped and a missing label read as "正片".
 inline QStringList referencePlayEntries(const QStringList &groups)
 {
     QStringList entries;
     for (const QString &group : groups) {
         for (const QString &piece : group.split(u'#')) {
-            const QStringList parts = piece.split(u'$');
+            QStringList parts = piece.split(u'$');
+            // What follows a second "$" is the site's flag when it holds no
+            // ":" and no "/"; otherwise it still belongs to the address.
+            if (parts.size() > 2) {
+                const QString flag = parts.mid(2).join(u'$');
+                if (!flag.contains(u':') && !flag.contains(u'/'))
+                    parts = parts.mid(0, 2);
+            }
             const QString label = parts.size() > 1 ? parts.first().trimmed() : QString();
             const QString address = (parts.size() > 1 ? parts.mid(1).join(u'$') : piece).trimmed();
             if (!address.isEmpty())

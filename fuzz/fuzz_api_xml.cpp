@@ -84,8 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const DetailAnswer detail = parseXmlDetail(bytes);
     checkDetailAnswer(detail);
     const std::optional<QStringList> groups = referencePlayGroups(bytes);
-    check(g_tooDeep || detail.isApiAnswer() == groups.has_value());
-    if (groups)
+    // The parser also reads an answer after blanks or a byte-order mark,
+    // which the reference's reader refuses: those are not compared either.
+    const bool blankFirst =
+        !bytes.isEmpty() && (QByteArrayView(" \t\r\n").contains(bytes.front()) || bytes.front() == '\xEF');
+    check(g_tooDeep || blankFirst || detail.isApiAnswer() == groups.has_value());
+    if (groups && detail.isApiAnswer())
         checkEntriesFromGroups(detail.page, *groups);
     // Not XML by its first byte: the sniffing opener refuses it.
     if (!dialectOfAnswer(bytes))

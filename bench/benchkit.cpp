@@ -6,7 +6,9 @@
 #include "sources/form/engines.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMetaObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTextStream>
 
@@ -71,20 +73,29 @@ QByteArray bigDetailPage(int engine, int entriesPerSource, qsizetype bytes)
         .toUtf8();
 }
 
-TestServer::Handler bigSiteHandler()
+TestServer::Handler bigSiteHandler(std::shared_ptr<SiteCounts> counts)
 {
     QList<QByteArray> searchPages;
     for (int engine = 0; engine < kEngineCount; ++engine)
         searchPages.append(bigSearchPage(engine, kHitsPerEngine, kSearchPageBytes));
-    const QByteArray detail = bigDetailPage(kDetailEngine, kEntriesPerSource, kDetailPageBytes);
-    const QString detailHost = siteAddress(kDetailEngine).mid(7);
-    return [searchPages, detail, detailHost](const RecordedRequest &request) -> TestResponse {
+    const QList<int> detailEngines = {0, kDetailEngine};
+    QHash<QString, QByteArray> details; // by host
+    for (int engine : detailEngines)
+        details.insert(siteAddress(engine).mid(7), bigDetailPage(engine, kEntriesPerSource, kDetailPageBytes));
+    return [searchPages, details, counts](const RecordedRequest &request) -> TestResponse {
         for (int engine = 0; engine < kEngineCount; ++engine) {
-            if (request.host == siteAddress(engine).mid(7) && request.path == "/index.php?m=vod-search")
+            if (request.host == siteAddress(engine).mid(7) && request.path == "/index.php?m=vod-search") {
+                if (counts)
+                    ++counts->searches;
                 return TestResponse::html(searchPages.at(engine));
+            }
         }
-        if (request.host == detailHost && request.path.startsWith("/?m=vod-detail-id-"))
-            return TestResponse::html(detail);
+        const auto detail = details.constFind(request.host);
+        if (detail != details.cend() && request.path.startsWith("/?m=vod-detail-id-")) {
+            if (counts)
+                ++counts->details;
+            return TestResponse::html(*detail);
+        }
         // The notice server says nothing, so that no message box comes up.
         if (request.host == u"notice.example"_s)
             return TestResponse::html({}, 404);
@@ -120,6 +131,22 @@ ServerThread::~ServerThread()
     QMetaObject::invokeMethod(context.release(), &QObject::deleteLater);
     m_thread.quit();
     m_thread.wait();
+}
+
+BusyCore::BusyCore()
+{
+    // A shell loop that only counts, one core's worth of work, and ends by
+    // itself once this process is gone, however it ends.
+    m_process.start(u"/bin/sh"_s, {u"-c"_s, u"while kill -0 $PPID 2>/dev/null; do i=0; "
+                                            u"while [ $i -lt 20000 ]; do i=$((i+1)); done; done"_s});
+    if (!m_process.waitForStarted())
+        qFatal("cannot start the busy process");
+}
+
+BusyCore::~BusyCore()
+{
+    m_process.kill();
+    m_process.waitForFinished();
 }
 
 double median(std::vector<double> values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 
 // Shared pieces of the window benchmarks: big pages in the engines' formats,
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace bench {
@@ -24,7 +27,7 @@ constexpr int kRuns = 5;
 constexpr int kHitsPerEngine = 5'000;
 constexpr qsizetype kSearchPageBytes = 2 * 1024 * 1024;
 // The big opening: a page of about 5 MB with 20,000 play entries, half in
-// each play source. It is served for every hit of engine 1.
+// each play source. It is served for every hit of engines 0 and 1.
 constexpr int kEntriesPerSource = 10'000;
 constexpr qsizetype kDetailPageBytes = 5 * 1024 * 1024;
 constexpr int kDetailEngine = 1;
@@ -36,11 +39,21 @@ QByteArray bigSearchPage(int engine, int hits, qsizetype bytes);
 // `entriesPerSource` entries in each play source, padded to about `bytes`.
 QByteArray bigDetailPage(int engine, int entriesPerSource, qsizetype bytes);
 
+// How many big search answers and detail pages a handler has sent so far,
+// for a benchmark that watches the program from outside.
+struct SiteCounts
+{
+    std::atomic<int> searches{0};
+    std::atomic<int> details{0};
+};
+
 // Answers the big search posts of all four engines with bigSearchPage, every
-// detail page of engine kDetailEngine with bigDetailPage, the notice server
-// with an empty page (no message box), and everything else (posters) as the
-// sample engines do. The pages are made once, up front.
-TestServer::Handler bigSiteHandler();
+// detail page of engine kDetailEngine and of engine 0 (the first row, the
+// one a benchmark driving the window from outside opens) with bigDetailPage
+// in that engine's format, the notice server with an empty page (no message
+// box), and everything else (posters) as the sample engines do. The pages
+// are made once, up front. `counts`, when given, counts what was sent.
+TestServer::Handler bigSiteHandler(std::shared_ptr<SiteCounts> counts = {});
 
 // A TestServer on its own thread, so that sending megabytes takes no time
 // from the thread being measured.
@@ -58,6 +71,20 @@ private:
     QThread m_thread;
     TestServer *m_server = nullptr;
     QString m_baseUrl;
+};
+
+// A second process that keeps one core busy while this object lives: the
+// stall figures are measured beside such a load.
+class BusyCore
+{
+public:
+    BusyCore();
+    ~BusyCore();
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+
+private:
+    QProcess m_process;
 };
 
 double median(std::vector<double> values);

@@ -1,8 +1,9 @@
-// Many sources at once: a search in the window over the four engines and 20
-// API sources. Two API sources refuse the connection, two never answer, and
-// the other sixteen answer after 50 to 800 ms per page, with 200 hits each
-// over two pages (JSON and XML in turn); the engines answer their sample
-// pages after 100 to 550 ms.
+// Many sources at once: a search in the window over the four engines and 56
+// API sources, 60 in all. Four API sources refuse the connection, four never
+// answer, and the other 48 answer after 50 to 800 ms per page, with 200 hits
+// each over two pages (JSON and XML in turn); the engines answer their
+// sample pages after 100 to 550 ms. The search sends its requests through
+// its queue, which holds the number in flight to its limit.
 //
 // many_sources: the time from the click on "全局搜索" until the result list
 // has been painted with the rows of every live source, over the slowest live
@@ -10,6 +11,7 @@
 // open then: the search need not have finished.
 // many_sources_stall: the longest gap between two ticks of a 5 ms timer in
 // the window's thread over that span, beside the idle window's over as long.
+// Both are measured while a second process keeps one core busy.
 //
 // The first search is untimed; then kRuns of each, and each figure is a
 // median. The server runs on a thread of its own.
@@ -45,9 +47,11 @@ using sources::SourceType;
 
 namespace {
 
-constexpr double kGoal = 1.10;
+constexpr double kGoal = 1.15;
 constexpr int kGiveUpMs = 60'000;
-constexpr int kApiSources = 20;
+constexpr int kApiSources = 56;
+constexpr int kRefusing = 4;
+constexpr int kSilentOnes = 4;
 constexpr int kHitsPerSource = 200;
 constexpr int kPages = 2;
 constexpr std::array<int, kEngineCount> kEngineDelays = {100, 250, 400, 550};
@@ -59,12 +63,13 @@ constexpr int kSlowestMs = 800;
 
 int apiDelay(int api)
 {
-    if (api < 2)
+    if (api < kRefusing)
         return kRefused;
-    if (api < 4)
+    if (api < kRefusing + kSilentOnes)
         return kSilent;
-    const int live = kApiSources - 4;
-    return 50 + (api - 4) * (kSlowestMs - 50) / (live - 1);
+    const int first = kRefusing + kSilentOnes;
+    const int live = kApiSources - first;
+    return 50 + (api - first) * (kSlowestMs - 50) / (live - 1);
 }
 
 const auto kKeyword = u"庆余年"_s;
@@ -231,6 +236,8 @@ int main(int argc, char **argv)
         qFatal("the notice check did not end");
     window->text1()->setText(kKeyword);
 
+    // A second process keeps one core busy through every measured span.
+    const bench::BusyCore busy;
     bench::TickGaps ticks;
     (void)oneSearch(window, search, button, ticks);
     std::vector<double> ratios, gaps, idles;

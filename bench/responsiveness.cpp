@@ -15,6 +15,8 @@
 // is drawn on the platform QT_QPA_PLATFORM names (offscreen where it names
 // none); the engines are played by a loopback server on a thread of
 // its own, so that sending megabytes does not count as the window's work.
+// Every span, busy and idle, is measured while a second process keeps one
+// core busy.
 
 #include "benchkit.h"
 #include "windowticks.h"
@@ -37,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -170,16 +173,19 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (!m_watch)
+        // Only the window's thread; the receiver may be gone once the event
+        // has been handled, so it is named before.
+        if (!m_watch || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
+        const char *className = receiver->metaObject()->className();
+        const QString name = receiver->objectName();
         QElapsedTimer clock;
         clock.start();
         const int type = event->type();
         const bool done = QApplication::notify(receiver, event);
         const qint64 ms = clock.elapsed();
         if (ms >= 8 && ++m_depth == 1)
-            qWarning("stall %lld ms: event %d to %s %s", ms, type, receiver->metaObject()->className(),
-                     qPrintable(receiver->objectName()));
+            qWarning("stall %lld ms: event %d to %s %s", ms, type, className, qPrintable(name));
         if (ms >= 8)
             --m_depth;
         return done;
@@ -209,6 +215,8 @@ int main(int argc, char **argv)
         qFatal("the notice check did not end");
 
     Bench bench(window);
+    // A second process keeps one core busy through every measured span.
+    const bench::BusyCore busy;
     (void)bench.search();
     (void)bench.open();
     std::vector<double> search, searchIdle, searchLength, opening, openingIdle, openingLength;

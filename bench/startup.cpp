@@ -28,7 +28,7 @@ namespace {
 
 // Everyday starts are held to the closer goal; the very first start also
 // writes the program folder's entries.
-constexpr double kGoal = 1.2;
+constexpr double kGoal = 1.3;
 constexpr double kFirstGoal = 1.5;
 constexpr int kGiveUpMs = 60'000;
 

@@ -9,7 +9,8 @@
 //   morlavi-bench-window big <folder>      the same, then the big search and
 //                                          the big opening (the http_proxy
 //                                          must lead to the big engines)
-// Lines: "painted <kB>", and in big mode "searched <kB>" once the search's
+// Lines: "painted <kB> <mpv or ->" (whether the player's engine is loaded),
+// and in big mode "searched <kB>" once the search's
 // rows are shown and "big <kB> <rows> <entries>" once the opened page is.
 // Anything unexpected ends the process with a message on stderr and a
 // non-zero code.
@@ -26,6 +27,7 @@
 #include "sources/form/engines.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -83,8 +85,31 @@ private:
     std::function<void()> m_then;
 };
 
-// The big search, then opening the first hit of the engine whose detail
-// pages are big; reports once both are on the screen.
+// Whether the player's engine (libmpv, or our module around it) is mapped.
+bool playerEngineLoaded()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = maps.readAll();
+    return all.contains("libmpv") || all.contains("morlavi-mpv");
+}
+
+// With MORLAVI_BENCH_MAPS naming a folder, the memory map of the big
+// reading (smaps) is kept there.
+void keepMaps()
+{
+    const QString folder = qEnvironmentVariable("MORLAVI_BENCH_MAPS");
+    QFile maps(u"/proc/self/smaps"_s);
+    if (folder.isEmpty() || !maps.open(QIODevice::ReadOnly))
+        return;
+    QFile file(u"%1/helper-%2.smaps"_s.arg(folder).arg(QCoreApplication::applicationPid()));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(maps.readAll());
+}
+
+// The big search, then opening the first row (engine 0's first hit, whose
+// page is big); reports once both are on the screen.
 void runBig(FrmMain *window)
 {
     auto *search = window->findChild<SearchDriver *>();
@@ -93,7 +118,8 @@ void runBig(FrmMain *window)
     if (!search || !opener || !command2)
         fail("the window lacks its search or opener");
     QObject::connect(search, &SearchDriver::searchFinished, window, [window] {
-        const int row = bench::kDetailEngine * bench::kHitsPerEngine;
+        // The first row, as the memory benchmark opens it in the real program.
+        const int row = 0;
         if (window->resultModel()->rowCount() != kEngineCount * bench::kHitsPerEngine)
             fail("the big search gave the wrong number of rows");
         QTimer::singleShot(kSettleMs, window, [window, row] {
@@ -105,6 +131,7 @@ void runBig(FrmMain *window)
         QTimer::singleShot(kSettleMs, window, [window] {
             if (!window->isDetailPageShown())
                 fail("the opening did not show the detail page");
+            keepMaps();
             say(u"big %1 %2 %3"_s.arg(bench::residentKb())
                     .arg(window->resultModel()->rowCount())
                     .arg(window->list1()->count() + window->list2()->count()));
@@ -147,7 +174,7 @@ int main(int argc, char *argv[])
     QPointer<FrmMain> window = openMainWindow(args.at(2));
     const bool big = mode == u"big"_s;
     new FirstPaint(window, [window, big] {
-        say(u"painted %1"_s.arg(bench::residentKb()));
+        say(u"painted %1 %2"_s.arg(bench::residentKb()).arg(playerEngineLoaded() ? u"mpv"_s : u"-"_s));
         if (big)
             runBig(window);
         else

@@ -23,7 +23,7 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 # The benchmarks that draw windows.
-windows=" startup memory responsiveness big_lists many_sources "
+windows=" startup memory responsiveness big_lists many_sources merging "
 
 # Of the lines of two runs of one benchmark, each figure from the worse run:
 # "short" before "ok", then the larger figure (its first number, less the idle

@@ -130,15 +130,20 @@ bool waitFor(const std::function<bool()> &done, int giveUpMs = kGiveUpMs)
     return true;
 }
 
-// Waits until the process has used no processor time for 200 ms.
+// Waits until the process has used no processor time for 200 ms (at most
+// one tick of the clock, which counts in steps of 10 ms).
 bool waitQuiet(qint64 pid)
 {
-    qint64 last = cpuTicksOf(pid);
+    qint64 since = cpuTicksOf(pid);
     int quietMs = 0;
     return waitFor([&] {
         const qint64 now = cpuTicksOf(pid);
-        quietMs = now == last ? quietMs + 20 : 0;
-        last = now;
+        if (now - since > 1) {
+            since = now;
+            quietMs = 0;
+        } else {
+            quietMs += 20;
+        }
         return quietMs >= 200;
     });
 }
@@ -261,17 +266,29 @@ Outside runOutside(const QString &folder, bench::SiteCounts &counts)
     readings.startedMb = residentMbOf(program.pid());
     readings.mpvLoaded = mapsMpv(readProc(program.pid(), "maps"));
     // The keyword box, then "全局搜索" (Text1 and Command2 of the search page).
+    // A click that comes while the window is still busy may miss what it
+    // aims at: tried again until what it asks for is sent.
     const int searches = counts.searches + kEngineCount;
     program.click(120 + 3000, 240 + 135);
     xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"qingyunian"_s});
-    program.click(6360 + 600, 180 + 187);
-    if (!waitFor([&] { return counts.searches >= searches; }) || !waitQuiet(program.pid()))
-        qFatal("the program's search did not end");
+    const auto asked = [](const std::function<void()> &click, const std::function<bool()> &sent) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            click();
+            if (waitFor(sent, kGiveUpMs / 4))
+                return true;
+        }
+        return false;
+    };
+    if (!asked([&] { program.click(6360 + 600, 180 + 187); }, [&] { return counts.searches >= searches; }))
+        qFatal("the program did not search");
+    if (!waitQuiet(program.pid()))
+        qFatal("the program did not settle after its search");
     // The first row of the result list (ListView1, below its header).
     const int details = counts.details + 1;
-    program.click(120 + 3000, 660 + 360 + 150, true);
-    if (!waitFor([&] { return counts.details >= details; }) || !waitQuiet(program.pid()))
-        qFatal("the program's opening did not end");
+    if (!asked([&] { program.click(120 + 3000, 660 + 360 + 150, true); }, [&] { return counts.details >= details; }))
+        qFatal("the program did not open the first row");
+    if (!waitQuiet(program.pid()))
+        qFatal("the program did not settle after the opening");
     pause(500);
     readings.usedMb = residentMbOf(program.pid());
     keepMaps(program.pid(), "outside");

@@ -28,6 +28,16 @@ void returnBigBlocksToSystem()
 #endif
 }
 
+void shareHeapsBetweenThreads()
+{
+#ifdef __GLIBC__
+    // Two, so that the parse threads of a search and the window's thread
+    // seldom wait for each other's heap; each waits only for the moment of
+    // one allocation when they do.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 void returnFreeHeapPages()
 {
 #ifdef __GLIBC__

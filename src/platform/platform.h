@@ -10,6 +10,14 @@ namespace platform {
 // the heap otherwise). Does nothing where the allocator has no such setting.
 void returnBigBlocksToSystem();
 
+// Lets the threads share two heaps instead of one each. glibc gives every
+// thread that allocates a heap (an arena) of its own; the network thread and
+// the parse threads each leave a few pages of theirs in use after a big
+// search or opening, which handing the free pages back cannot take, and
+// which were up to 2 MB more on some runs than others. Does nothing where
+// the allocator has no such setting.
+void shareHeapsBetweenThreads();
+
 // Hands the heap's free pages back to the system (glibc keeps them unless
 // asked). Takes a few milliseconds: call it off the window's thread. Does
 // nothing where the allocator cannot be asked.

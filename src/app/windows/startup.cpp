@@ -22,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 void setUpProcess()
 {
     platform::returnBigBlocksToSystem();
+    platform::shareHeapsBetweenThreads();
 }
 
 QString prepareDataFolder(const QString &programFolder)

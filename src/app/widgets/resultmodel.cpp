@@ -130,7 +130,7 @@ ResultModel::Group ResultModel::pack(const QList<ResultRow> &rows)
     return group;
 }
 
-void ResultModel::computeKeys(Group &group)
+void ResultModel::computeKeys(Group &group, NameKeys &known)
 {
     if (group.keys.size() == group.size())
         return;
@@ -138,12 +138,25 @@ void ResultModel::computeKeys(Group &group)
     group.keyYears.clear();
     group.keys.reserve(group.size());
     group.keyYears.reserve(group.size());
+    QHash<QByteArrayView, NameKey> &names = group.wide ? known.wide : known.narrow;
     for (qsizetype row = 0; row < group.size(); ++row) {
-        const QString name = group.text(row, NameColumn);
-        group.keys.append(titles::titleKey(name));
+        auto found = names.constFind(group.textBytes(row, NameColumn));
+        if (found == names.cend()) {
+            const QString name = group.text(row, NameColumn);
+            found = names.insert(group.textBytes(row, NameColumn),
+                                 NameKey{titles::titleKey(name), quint16(titles::yearInName(name))});
+        }
+        group.keys.append(found->key);
         const int year = group.year(row);
-        group.keyYears.append(quint16(year ? year : titles::yearInName(name)));
+        group.keyYears.append(year ? quint16(year) : found->yearInName);
     }
+}
+
+QByteArrayView ResultModel::Group::textBytes(qsizetype row, int column) const
+{
+    const qsizetype at = row * ColumnCount + column;
+    const qsizetype begin = starts.at(at);
+    return QByteArrayView(bytes.constData() + begin, qsizetype(starts.at(at + 1)) - begin);
 }
 
 QString ResultModel::Group::text(qsizetype row, int column) const
@@ -198,8 +211,9 @@ void ResultModel::setMerged(bool merged)
     beginResetModel();
     m_merged = merged;
     if (merged) {
+        NameKeys known;
         for (Group &group : m_groups)
-            computeKeys(group);
+            computeKeys(group, known);
     } else {
         for (Group &group : m_groups) {
             group.keys = QStringList();
@@ -393,8 +407,10 @@ void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
     if (m_sortColumn >= 0 || m_merged) {
         // Sorted or merged: the new rows take their places among all the
         // others, and may join rows already shown.
-        if (m_merged)
-            computeKeys(packed);
+        if (m_merged) {
+            NameKeys known;
+            computeKeys(packed, known);
+        }
         beginResetModel();
         m_rowCount -= m_groups.value(engine).size();
         m_groups.remove(engine);
@@ -433,8 +449,10 @@ void ResultModel::setRows(const QList<ResultRow> &rows)
     m_rowCount = rows.size();
     if (!rows.isEmpty()) {
         Group packed = pack(rows);
-        if (m_merged)
-            computeKeys(packed);
+        if (m_merged) {
+            NameKeys known;
+            computeKeys(packed, known);
+        }
         m_groups.insert(kListGroup, std::move(packed));
     }
     regroup();

@@ -112,11 +112,25 @@ private:
 
         qsizetype size() const { return starts.isEmpty() ? 0 : (starts.size() - 1) / ColumnCount; }
         QString text(qsizetype row, int column) const;
+        QByteArrayView textBytes(qsizetype row, int column) const;
         ResultRow row(qsizetype row) const;
         int year(qsizetype row) const { return years.isEmpty() ? 0 : years.at(row); }
     };
+    // A name's title key and the year in it, by the name's packed bytes:
+    // hits of one title mostly have one name, whose key is then made once.
+    struct NameKey
+    {
+        QString key;
+        quint16 yearInName = 0;
+    };
+    struct NameKeys
+    {
+        QHash<QByteArrayView, NameKey> narrow; // names of UTF-8 groups
+        QHash<QByteArrayView, NameKey> wide;   // names of UTF-16 groups
+    };
     static Group pack(const QList<ResultRow> &rows);
-    static void computeKeys(Group &group);
+    // `known` must not outlive the group, whose bytes it points into.
+    static void computeKeys(Group &group, NameKeys &known);
 
     qsizetype groupStart(int key) const;
     // The group holding the row at `place` in list order, and its row there.

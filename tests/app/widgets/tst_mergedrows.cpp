@@ -60,6 +60,13 @@ void TestMergedRows::grouping_data()
     QTest::newRow("seasons apart") << QList<ResultRow>{hit(u"庆余年第二季"_s, u"a1"_s)}
                                    << QList<ResultRow>{hit(u"庆余年"_s, u"b1"_s), hit(u"庆余年 S2"_s, u"b2"_s)}
                                    << QStringList{u"庆余年第二季（2 个源）"_s, u"庆余年"_s};
+    // Engine 1's texts are kept as UTF-16 (one is not valid Unicode): its
+    // names are the same titles all the same.
+    ResultRow broken = hit(u"西游记"_s, u"b1"_s);
+    broken.category = u"剧"_s + QChar(0xD800);
+    QTest::newRow("kept in UTF-16") << QList<ResultRow>{hit(u"西游记"_s, u"a1"_s), hit(u"西游记"_s, u"a2"_s)}
+                                    << QList<ResultRow>{broken, hit(u"红楼梦"_s, u"b2"_s)}
+                                    << QStringList{u"西游记（3 个源）"_s, u"红楼梦"_s};
 }
 
 void TestMergedRows::grouping()

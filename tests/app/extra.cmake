@@ -3,7 +3,7 @@
 morlavi_embed_skin_kit(tst_startup)
 
 # The scaling check runs at twice the size by itself; once more at one and a half.
-add_test(NAME app/windows/tst_scaling_1.5 COMMAND tst_scaling)
+add_test(NAME app/windows/tst_scaling_1.5 COMMAND tst_scaling ${MORLAVI_TEST_ARGS})
 set_tests_properties(app/windows/tst_scaling_1.5 PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5;http_proxy=;https_proxy=;no_proxy=;HTTP_PROXY=;ALL_PROXY=;all_proxy="
+  ENVIRONMENT "${MORLAVI_CRASH_ENV};QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5;http_proxy=;https_proxy=;no_proxy=;HTTP_PROXY=;ALL_PROXY=;all_proxy="
   TIMEOUT 300)

@@ -197,12 +197,12 @@ void TestFrmMain::blueLabels_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("large");
 
-    QTest::newRow("Label5") << u"Label5"_s << u"Frame2"_s << QPoint(120, 7680) << u"提示：搜索资源 > 选择资源双击解析"_s
+    QTest::newRow("Label5") << u"Label5"_s << u"Frame2"_s << QPoint(120, 7650) << u"提示：搜索资源 > 选择资源双击解析"_s
                             << false;
     QTest::newRow("Label3") << u"Label3"_s << u"Frame3"_s << QPoint(3120, 240) << u"标题"_s << true;
-    QTest::newRow("Label4_0") << u"Label4_0"_s << u"Frame3"_s << QPoint(240, 3720)
+    QTest::newRow("Label4_0") << u"Label4_0"_s << u"Frame3"_s << QPoint(240, 3615)
                               << u"播放源①   (网页播放专用  双击复制地址)"_s << true;
-    QTest::newRow("Label4_1") << u"Label4_1"_s << u"Frame3"_s << QPoint(240, 5880)
+    QTest::newRow("Label4_1") << u"Label4_1"_s << u"Frame3"_s << QPoint(240, 5775)
                               << u"播放源②   (播放器专用  双击复制地址)"_s << true;
 }
 

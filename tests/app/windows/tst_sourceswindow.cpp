@@ -431,7 +431,7 @@ void TestSourcesWindow::progressPerSource()
     QCOMPARE(text->text(), u"引擎 0/1，结果 0 条"_s);
 }
 
-// A play source cut at its cap says so under the play lists, and only then.
+// A play source cut at its cap says so on the detail page, and only then.
 void TestSourcesWindow::detailPageSaysTruncated()
 {
     QTemporaryDir folder;

@@ -2,6 +2,7 @@
 #include "app/windows/frmabout.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ void TestFrmAbout::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     QVERIFY(m_dir.isValid());
     // Every test closes its windows itself; the process must not end early.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -13,6 +13,7 @@
 #include "search/searchdriver.h"
 #include "shownas.h"
 #include "sources/sourcelist.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QDir>
@@ -120,7 +121,7 @@ private:
 void TestSourcesWindow::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     m_server.setHandler([](const RecordedRequest &request) {
         if (request.host == u"lists.example"_s)
             return TestResponse::html(

@@ -5,8 +5,9 @@
 #include "app/windows/frmabout.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,7 +52,7 @@ QStringList names(const ResultModel *model)
 
 // The main window: its controls as drawn, its keyboard, the result list, and
 // the shell's own buttons.
-class TestFrmMain : public QObject
+class TestFrmMain : public WindowFixture
 {
     Q_OBJECT
 
@@ -86,32 +87,25 @@ private:
     }
 
     TestServer m_server;
-    QTemporaryDir m_dir;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
 };
 
 void TestFrmMain::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
-    QVERIFY(m_dir.isValid());
+    testproxy::through(m_server);
+    QVERIFY(makeFolder());
 }
 
 void TestFrmMain::init()
 {
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir.path());
-    QVERIFY(m_window);
+    QVERIFY(loadWindow());
 }
 
 void TestFrmMain::cleanup()
 {
-    delete m_window.data();
+    closeWindow();
     delete FrmAbout::instance();
-    delete m_boxes;
-    m_boxes = nullptr;
 }
 
 void TestFrmMain::window()

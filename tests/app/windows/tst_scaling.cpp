@@ -31,8 +31,9 @@ QString drawnText(QString text)
     return text;
 }
 
-// Every caption of `root` that does not fit its control, and every pair of
-// captioned controls that overlap.
+// Every caption of `root` that does not fit its control, every pair of
+// captioned controls that overlap, and every label that its container's edge
+// or another control cuts.
 QStringList problems(const QWidget *root)
 {
     QStringList found;

@@ -246,6 +246,7 @@ void TestFontsAndScales::windows()
     run.start(QCoreApplication::applicationFilePath(), QStringList());
     // A limit for a process that hangs, far beyond any run.
     constexpr int kLimitMs = 240'000;
+    QVERIFY2(run.waitForStarted(kLimitMs), qPrintable(run.errorString()));
     if (!run.waitForFinished(kLimitMs))
         run.kill();
     const QByteArray output = run.readAll();

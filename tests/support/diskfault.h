@@ -75,10 +75,7 @@ public:
     }
 
 private:
-    void guard(const QString &path)
-    {
-        m_guard = std::make_unique<ReadOnlyGuard>(path);
-    }
+    void guard(const QString &path) { m_guard = std::make_unique<ReadOnlyGuard>(path); }
 
     bool m_handled = false;
     QByteArray m_error;

@@ -173,12 +173,41 @@ private:
     int m_count = 0;
 };
 
+// With MORLAVI_BENCH_STALLS set, every event that holds the window's thread
+// for 8 ms or more is named on stderr: where to look for a stall.
+class StallWatch : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_watch)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool done = QApplication::notify(receiver, event);
+        const qint64 ms = clock.elapsed();
+        if (ms >= 8 && ++m_depth == 1)
+            qWarning("stall %lld ms: event %d to %s %s", ms, type, receiver->metaObject()->className(),
+                     qPrintable(receiver->objectName()));
+        if (ms >= 8)
+            --m_depth;
+        return done;
+    }
+
+private:
+    bool m_watch = qEnvironmentVariableIsSet("MORLAVI_BENCH_STALLS");
+    int m_depth = 0;
+};
+
 int playMain(int argc, char **argv)
 {
     if (argc != 5)
         qFatal("usage: bench_player play first-frame|playback <address> <folder>");
     setUpProcess();
-    QApplication app(argc, argv);
+    StallWatch app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString address = QString::fromLocal8Bit(argv[3]);
     mediaengineloader::setModuleFile(QStringLiteral(MORLAVI_MPV_MODULE));
@@ -386,7 +415,10 @@ int main(int argc, char **argv)
     const double gapMs = valueAfter(playback, "gap");
     const double idleMs = valueAfter(playback, "idle");
     bench::report("player_window",
-                  u"%1ms (idle %2ms, spans of %3ms)"_s.arg(gapMs, 0, 'f', 1).arg(idleMs, 0, 'f', 1).arg(kPlaybackMs),
+                  u"%1ms (idle %2ms, spans of %3ms, %4 frames shown)"_s.arg(gapMs, 0, 'f', 1)
+                      .arg(idleMs, 0, 'f', 1)
+                      .arg(kPlaybackMs)
+                      .arg(valueAfter(playback, "frames"), 0, 'f', 0),
                   u"<=idle+%1ms"_s.arg(bench::kStallGoalMs, 0, 'f', 0), gapMs - idleMs <= bench::kStallGoalMs);
     return 0;
 }

@@ -39,14 +39,6 @@ public:
 protected:
     void initializeGL() override { m_view->initializeGL(); }
     void paintGL() override { m_view->paintGL(); }
-    // A frame that came while the window was hidden was never drawn, and mpv
-    // waits for it: draw once the window shows again.
-    void exposeEvent(QExposeEvent *event) override
-    {
-        QOpenGLWindow::exposeEvent(event);
-        if (isExposed())
-            update();
-    }
 
 private:
     MpvView *m_view;

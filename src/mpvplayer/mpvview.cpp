@@ -2,9 +2,6 @@
 
 #include <QImage>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLWindow>
-#include <QVBoxLayout>
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
@@ -25,37 +22,9 @@ void *procAddress(void *, const char *name)
 
 } // namespace
 
-// The native window mpv draws in.
-class MpvView::Surface : public QOpenGLWindow
-{
-public:
-    explicit Surface(MpvView *view) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), m_view(view)
-    {
-        // Clicks and wheel turns go to the widget below, as they would to an
-        // OpenGL widget.
-        setFlag(Qt::WindowTransparentForInput);
-    }
-
-protected:
-    void initializeGL() override { m_view->initializeGL(); }
-    void paintGL() override { m_view->paintGL(); }
-
-private:
-    MpvView *m_view;
-};
-
-MpvView::MpvView(QWidget *parent) : QWidget(parent)
+MpvView::MpvView(QWidget *parent) : QOpenGLWidget(parent)
 {
     setObjectName(u"mpvPicture"_s);
-    m_surface = new Surface(this);
-    connect(m_surface, &QOpenGLWindow::frameSwapped, this, &MpvView::frameSwapped);
-    QWidget *container = QWidget::createWindowContainer(m_surface, this);
-    container->setObjectName(u"mpvSurface"_s);
-    container->setFocusPolicy(Qt::NoFocus);
-    container->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container);
     // mpv reads and writes numbers in the C locale only and refuses to start
     // in any other.
     std::setlocale(LC_NUMERIC, "C");
@@ -103,16 +72,16 @@ MpvView::MpvView(QWidget *parent) : QWidget(parent)
 
 MpvView::~MpvView()
 {
-    // The surface and its context go after this destructor, with the
-    // container: their farewell must not reach a half-destroyed MpvView.
-    if (m_surface->context())
-        disconnect(m_surface->context(), nullptr, this, nullptr);
+    // QOpenGLWidget destroys the context after this destructor: its farewell
+    // must not reach a half-destroyed MpvView.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     if (m_mpv)
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
     if (m_render) {
-        m_surface->makeCurrent();
+        makeCurrent();
         freeRenderContext();
-        m_surface->doneCurrent();
+        doneCurrent();
     }
     if (m_mpv)
         mpv_terminate_destroy(m_mpv);
@@ -168,10 +137,10 @@ void MpvView::initializeGL()
         this);
     // The context goes with the window it was made for; mpv's drawing state
     // must go before it.
-    connect(m_surface->context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        m_surface->makeCurrent();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
         freeRenderContext();
-        m_surface->doneCurrent();
+        doneCurrent();
     });
     startPending();
 }
@@ -187,16 +156,11 @@ void MpvView::freeRenderContext()
 
 void MpvView::paintGL()
 {
-    if (!m_render) {
-        // A window's frame buffer holds nothing of its own: black until mpv draws.
-        QOpenGLFunctions *gl = m_surface->context()->functions();
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!m_render)
         return;
-    }
-    const qreal ratio = m_surface->devicePixelRatio();
-    mpv_opengl_fbo fbo{static_cast<int>(m_surface->defaultFramebufferObject()), qRound(m_surface->width() * ratio),
-                       qRound(m_surface->height() * ratio), 0};
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), qRound(width() * ratio), qRound(height() * ratio),
+                       0};
     int flipY = 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
@@ -211,7 +175,7 @@ void MpvView::onRenderUpdate()
     if (!m_render)
         return;
     if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) {
-        m_surface->update();
+        update();
         if (m_active && !m_frameSeen) {
             m_frameSeen = true;
             emitEvent(Kind::Frame);
@@ -223,7 +187,7 @@ QImage MpvView::grabPicture()
 {
     if (!m_render)
         return {};
-    return m_surface->grabFramebuffer();
+    return grabFramebuffer();
 }
 
 // ---- Playing

@@ -2,23 +2,17 @@
 
 #include "app/player/mediaengine.h"
 
+#include <QOpenGLWidget>
 #include <QString>
-#include <QWidget>
 
 struct mpv_handle;
 struct mpv_render_context;
 
 // The engine of the built-in player: libmpv decodes, and its render API draws
-// each picture into an OpenGL window of its own inside this widget. mpv calls
-// back on its own threads; those calls only post to this object, whose events
-// are then read on the window's thread.
-//
-// The picture is a native window rather than an OpenGL widget: a widget's
-// frame buffer is composed with the rest of the window for every picture,
-// which drew the whole player window again 25 times a second and cost more
-// than decoding and drawing the video. Mouse events pass through it to this
-// widget.
-class MpvView : public QWidget, public MediaEngine
+// each picture into this widget's OpenGL frame buffer. mpv calls back on its
+// own threads; those calls only post to this object, whose events are then
+// read on the window's thread.
+class MpvView : public QOpenGLWidget, public MediaEngine
 {
     Q_OBJECT
 
@@ -41,16 +35,12 @@ public:
     void setSpeed(double factor) override;
     QImage grabPicture() override;
 
-Q_SIGNALS:
-    // A picture was drawn and shown.
-    void frameSwapped();
+protected:
+    void initializeGL() override;
+    void paintGL() override;
 
 private:
-    class Surface;
     using Kind = Event::Kind;
-
-    void initializeGL();
-    void paintGL();
 
     void readEvents();
     void startPending();
@@ -60,7 +50,6 @@ private:
     void command(std::initializer_list<QByteArray> arguments);
     void setOption(const char *name, const QByteArray &value);
 
-    Surface *m_surface = nullptr; // owned by its container, a child of this widget
     mpv_handle *m_mpv = nullptr;
     mpv_render_context *m_render = nullptr;
     Listener m_listener;

@@ -6,7 +6,8 @@
 # any figure is "short".
 # Every window benchmark runs twice, drawn offscreen and on an X server
 # (Xvfb, with the CJK font installed), and each of its figures is reported
-# from the worse of the two runs, marked "[offscreen]" or "[xvfb]". The
+# from the worse of the two runs, marked "[offscreen]" or "[xvfb]"; the
+# player's, which needs OpenGL, only runs on the X server. The
 # figures are medians of several runs, since the machine may be busy with
 # other work.
 set -euo pipefail
@@ -24,6 +25,9 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
 fi
 # The benchmarks that draw windows.
 windows=" startup memory responsiveness big_lists many_sources merging "
+# The built-in player draws with OpenGL, which the offscreen platform does
+# not offer: its benchmark runs on the X server only.
+xvfb_only=" player "
 
 # Of the lines of two runs of one benchmark, each figure from the worse run:
 # "short" before "ok", then the larger figure (its first number, less the idle
@@ -54,6 +58,12 @@ for bench in "$dir"/bench/bench_*; do
   [[ -f "$bench" && -x "$bench" ]] || continue
   name=$(basename "$bench")
   name=${name#bench_}
+  if [[ "$xvfb_only" == *" $name "* ]]; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" >"$out/$name.xvfb" \
+      || { echo "bench_$name failed under Xvfb" >&2; status=1; }
+    worse "$out/$name.xvfb" | tee -a "$out/figures"
+    continue
+  fi
   if [[ "$windows" != *" $name "* ]]; then
     QT_QPA_PLATFORM=offscreen "$bench" | tee -a "$out/figures" || { echo "bench_$name failed" >&2; status=1; }
     continue

@@ -46,6 +46,10 @@ MpvView::MpvView(QWidget *parent) : QOpenGLWidget(parent)
     setOption("keep-open", "no");
     setOption("audio-fallback-to-null", "yes");
     setOption("network-timeout", "30");
+    // mpv would otherwise hand over each frame ahead of its time and keep
+    // mpv_render_context_render() waiting for it, on the window's thread:
+    // with no offset the frame comes when it is due and is drawn at once.
+    setOption("video-timing-offset", "0");
     mpv_request_log_messages(m_mpv, "warn");
     if (mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);

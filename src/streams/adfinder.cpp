@@ -44,20 +44,25 @@ Place placeOf(QStringView url)
     place.folder = path.first(slash + 1);
     const QStringView name = path.sliced(slash + 1);
 
-    place.pattern.reserve(name.size());
+    // Written in place: appending a character at a time costs more than
+    // the rest of the rules together.
+    place.pattern.resize(name.size());
+    QChar *pattern = place.pattern.data();
+    qsizetype written = 0;
     qsizetype digitsFrom = -1, digitsEnd = -1;
     for (qsizetype k = 0; k < name.size(); ++k) {
         const QChar c = name.at(k);
         if (c.isDigit() && c.unicode() < 0x80) {
             if (k == 0 || !name.at(k - 1).isDigit()) {
-                place.pattern.append(u'0');
+                pattern[written++] = u'0';
                 digitsFrom = k;
             }
             digitsEnd = k + 1;
         } else {
-            place.pattern.append(c);
+            pattern[written++] = c;
         }
     }
+    place.pattern.truncate(written);
     if (digitsFrom >= 0 && digitsEnd - digitsFrom <= 15)
         place.number = name.sliced(digitsFrom, digitsEnd - digitsFrom).toLongLong();
     return place;

@@ -1,5 +1,6 @@
 #include "hlsplaylist.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,8 +14,39 @@ constexpr double kLongestSegment = 86400;
 // A cue's announced break ends when less than this is left of it.
 constexpr double kCueSlack = 0.25;
 
+// A plain decimal ("4", "10.000000", "3.336"), as playlists write their
+// lengths, read without the general number reader, which costs as much as
+// the rest of reading a segment. Its digits make an integer of at most 15
+// digits and the point a power of ten; both are exact doubles, so their
+// quotient is the correctly rounded value, as the general reader gives.
+// -1 for anything else.
+double plainDecimal(QStringView text)
+{
+    constexpr double kPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qint64 digits = 0;
+    int count = 0, decimals = -1;
+    for (const QChar c : text) {
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || ++count > 15)
+            return -1;
+        digits = digits * 10 + (c.unicode() - u'0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (count == 0)
+        return -1;
+    return double(digits) / kPowersOfTen[std::max(decimals, 0)];
+}
+
 double readSeconds(QStringView text)
 {
+    const double plain = plainDecimal(text.trimmed());
+    if (plain >= 0)
+        return std::min(plain, kLongestSegment);
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds < 0)
@@ -90,10 +122,19 @@ PlaylistKind kindOf(QStringView text)
     const QStringView opened = withoutOpening(text);
     if (!opened.startsWith(u"#EXTM3U"))
         return PlaylistKind::NotPlaylist;
-    for (const Line &line : splitLines(opened)) {
-        const QStringView name = tagName(opened.sliced(line.from, line.size));
-        if (name == u"#EXT-X-STREAM-INF" || name == u"#EXT-X-I-FRAME-STREAM-INF" || name == u"#EXT-X-MEDIA")
-            return PlaylistKind::Master;
+    // Line by line without a list of them: most lines are segments'.
+    qsizetype from = 0;
+    while (from < opened.size()) {
+        qsizetype end = opened.indexOf(u'\n', from);
+        if (end < 0)
+            end = opened.size();
+        const QStringView line = opened.sliced(from, end - from);
+        if (line.startsWith(u"#EXT-X-")) {
+            const QStringView name = tagName(line);
+            if (name == u"#EXT-X-STREAM-INF" || name == u"#EXT-X-I-FRAME-STREAM-INF" || name == u"#EXT-X-MEDIA")
+                return PlaylistKind::Master;
+        }
+        from = end + 1;
     }
     return PlaylistKind::Media;
 }
@@ -171,31 +212,41 @@ bool hasScheme(QStringView uri)
     return false;
 }
 
-QString absoluteUri(QStringView uri, const QUrl &base)
+UriResolver::UriResolver(const QUrl &base) : m_base(base)
+{
+    if (!base.isValid() || base.isRelative() || base.host().isEmpty())
+        return;
+    const QString written = base.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const qsizetype pathFrom = written.indexOf(u'/', written.indexOf(u"//") + 2);
+    if (pathFrom < 0)
+        return;
+    m_root = written.first(pathFrom);
+    m_folder = written.first(written.lastIndexOf(u'/') + 1);
+}
+
+QString UriResolver::absolute(QStringView uri) const
 {
     const QStringView trimmed = uri.trimmed();
     if (hasScheme(trimmed) && !hasUnsafeChar(trimmed))
         return trimmed.toString();
-    if (joinsPlainly(trimmed) && base.isValid() && !base.isRelative() && !base.host().isEmpty()) {
-        const QString written = base.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
-        const qsizetype pathFrom = written.indexOf(u'/', written.indexOf(u"//") + 2);
-        if (pathFrom >= 0) {
-            if (trimmed.at(0) == u'/')
-                return written.first(pathFrom) + trimmed;
-            return written.first(written.lastIndexOf(u'/') + 1) + trimmed;
-        }
-    }
+    if (!m_root.isEmpty() && joinsPlainly(trimmed))
+        return (trimmed.at(0) == u'/' ? m_root : m_folder) + trimmed;
     const QUrl relative(trimmed.toString(), QUrl::TolerantMode);
-    QUrl resolved = hasScheme(trimmed) ? relative : base.resolved(relative);
+    QUrl resolved = hasScheme(trimmed) ? relative : m_base.resolved(relative);
     if (!resolved.isValid() || resolved.isRelative()) {
         // Text QUrl cannot read: keep every byte, percent-encoded, as a
         // path below the playlist's folder.
-        resolved = base.resolved(QUrl::fromEncoded(QUrl::toPercentEncoding(trimmed.toString(), "/")));
+        resolved = m_base.resolved(QUrl::fromEncoded(QUrl::toPercentEncoding(trimmed.toString(), "/")));
     }
     QString written = resolved.toString(QUrl::FullyEncoded);
     if (!hasScheme(written) || hasUnsafeChar(written))
-        written = base.toString(QUrl::FullyEncoded); // a base that is no address: nothing better exists
+        written = m_base.toString(QUrl::FullyEncoded); // a base that is no address: nothing better exists
     return written;
+}
+
+QString absoluteUri(QStringView uri, const QUrl &base)
+{
+    return UriResolver(base).absolute(uri);
 }
 
 QList<Line> splitLines(QStringView text)
@@ -258,6 +309,7 @@ MediaPlaylist readMediaPlaylist(const QString &text, const QUrl &base)
     MediaPlaylist playlist;
     playlist.text = text;
     playlist.lines = splitLines(text);
+    const UriResolver resolver(base);
 
     Segment next;
     bool cueActive = false;
@@ -324,7 +376,7 @@ MediaPlaylist readMediaPlaylist(const QString &text, const QUrl &base)
 
         Segment segment = next;
         segment.uriLine = index;
-        segment.url = absoluteUri(line, base);
+        segment.url = resolver.absolute(line);
         segment.cued = cueActive;
         segment.byteRange = rangeSize >= 0;
         if (rangeSize >= 0) {

@@ -48,6 +48,20 @@ bool hasScheme(QStringView uri);
 // resolved against `base` and fully encoded.
 QString absoluteUri(QStringView uri, const QUrl &base);
 
+// absoluteUri() for many addresses against one base: what it needs of the
+// base is worked out once.
+class UriResolver
+{
+public:
+    explicit UriResolver(const QUrl &base);
+    QString absolute(QStringView uri) const;
+
+private:
+    QUrl m_base;
+    QString m_root;   // the base up to its path ("https://host:port"); empty when it joins nothing plainly
+    QString m_folder; // the base up to its last '/'
+};
+
 // Where a line stands in the text.
 struct Line
 {

@@ -41,6 +41,9 @@ template <typename Rewrite> QString withUri(QStringView line, Rewrite rewrite)
 
 QString absoluteLine(QStringView line, const QUrl &base)
 {
+    // Every tag with an address is an "#EXT-X-" one; most lines are #EXTINF.
+    if (!line.startsWith(u"#EXT-X-"))
+        return line.toString();
     const QStringView name = tagName(line);
     if (!carriesUri(name))
         return line.toString();
@@ -51,6 +54,8 @@ QString absoluteLine(QStringView line, const QUrl &base)
 // format, the initialisation section, the bit rate. Empty for other tags.
 QString stickySlot(QStringView line)
 {
+    if (!line.startsWith(u"#EXT-X-"))
+        return {};
     const QStringView name = tagName(line);
     if (name == u"#EXT-X-KEY") {
         const QStringView format = attributeValue(tagValue(line), u"KEYFORMAT");

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void attributes();
     void absoluteAddresses_data();
     void absoluteAddresses();
+    void lengths_data();
+    void lengths();
     void cleaning_data();
     void cleaning();
     void notPlaylistUnchanged();
@@ -67,6 +69,34 @@ void TestPlaylistCleaner::kinds()
     QFETCH(QString, text);
     QFETCH(hls::PlaylistKind, kind);
     QCOMPARE(hls::kindOf(text), kind);
+}
+
+void TestPlaylistCleaner::lengths_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<double>("seconds");
+    // Plain decimals are read as the general number reader reads them, to
+    // the last bit; everything else goes to it.
+    for (const QString &plain : {u"4"_s, u"10.000000"_s, u"3.336"_s, u"0.1"_s, u"2.002002"_s, u"4."_s, u".5"_s,
+                                 u"12345.6789012345"_s, u"1234.567890123456"_s, u"1e1"_s})
+        QTest::newRow(qPrintable(plain)) << plain << plain.toDouble();
+    QTest::newRow("blanks") << u" 6.5 "_s << 6.5;
+    QTest::newRow("negative") << u"-2"_s << 0.0;
+    QTest::newRow("no number") << u"abc"_s << 0.0;
+    QTest::newRow("two points") << u"1.2.3"_s << 0.0;
+    QTest::newRow("empty") << QString() << 0.0;
+    QTest::newRow("over a day") << u"100000"_s << 86400.0;
+}
+
+void TestPlaylistCleaner::lengths()
+{
+    QFETCH(QString, written);
+    QFETCH(double, seconds);
+    const hls::MediaPlaylist read = hls::readMediaPlaylist(u"#EXTM3U\n#EXTINF:"_s + written + u",\nseg1.ts\n"_s,
+                                                           QUrl(u"http://cdn.example/v/index.m3u8"_s));
+    QCOMPARE(read.segments.size(), 1);
+    QVERIFY2(read.segments.first().duration == seconds,
+             qPrintable(QString::number(read.segments.first().duration, 'g', 17)));
 }
 
 void TestPlaylistCleaner::attributes()

@@ -9,8 +9,8 @@
 #include <QString>
 
 // Small HLS clips for the player's tests, made with ffmpeg when a test
-// starts: a moving test picture at 160×120 with a tone, cut into segments
-// of two seconds.
+// starts: a moving test picture (160×120 unless asked otherwise) with a tone,
+// cut into segments of two seconds.
 namespace testclips {
 
 inline bool haveFfmpeg()
@@ -19,8 +19,10 @@ inline bool haveFfmpeg()
 }
 
 // Writes `folder`/index.m3u8 and its segments, `seconds` long (a multiple
-// of two). False, with ffmpeg's words in `error`, when that failed.
-inline bool make(const QString &folder, int seconds, QString *error = nullptr)
+// of two), its picture `size` ("<width>x<height>") large. False, with
+// ffmpeg's words in `error`, when that failed.
+inline bool make(const QString &folder, int seconds, QString *error = nullptr,
+                 const QString &size = QStringLiteral("160x120"))
 {
     QDir().mkpath(folder);
     QProcess ffmpeg;
@@ -34,7 +36,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr)
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("testsrc2=size=160x120:rate=25"),
+                                            QStringLiteral("testsrc2=size=%1:rate=25").arg(size),
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),

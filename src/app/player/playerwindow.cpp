@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -308,9 +309,19 @@ void PlayerWindow::onStateChanged()
 
 void PlayerWindow::onPosition(double seconds)
 {
-    if (!m_seekSlider->isSliderDown()) {
-        const QSignalBlocker blocker(m_seekSlider);
-        m_seekSlider->setValue(static_cast<int>(seconds * 1000));
+    // The position comes with every frame. The slider and the times are
+    // only touched when what they show changes: every repaint of a control
+    // makes the whole window be composed again with the picture.
+    const int value = static_cast<int>(seconds * 1000);
+    if (!m_seekSlider->isSliderDown() && value != m_seekSlider->value()) {
+        const auto pixel = [this](int at) {
+            return QStyle::sliderPositionFromValue(m_seekSlider->minimum(), m_seekSlider->maximum(), at,
+                                                   m_seekSlider->width());
+        };
+        if (pixel(value) != pixel(m_seekSlider->value())) {
+            const QSignalBlocker blocker(m_seekSlider);
+            m_seekSlider->setValue(value);
+        }
     }
     showTimes();
     const double outro = m_skipOutroBox->value();
@@ -324,8 +335,10 @@ void PlayerWindow::onPosition(double seconds)
 
 void PlayerWindow::showTimes()
 {
-    m_timeLabel->setText(playhistory::clockText(m_view->position()) + u" / "_s
-                         + playhistory::clockText(m_view->duration()));
+    const QString times =
+        playhistory::clockText(m_view->position()) + u" / "_s + playhistory::clockText(m_view->duration());
+    if (times != m_timeLabel->text())
+        m_timeLabel->setText(times);
 }
 
 void PlayerWindow::changeVolume(int by)

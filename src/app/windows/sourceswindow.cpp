@@ -1,5 +1,6 @@
 #include "sourceswindow.h"
 
+#include "app/desktop/desktopseams.h"
 #include "app/desktop/msgbox.h"
 #include "app/flows/sourcebook.h"
 #include "app/flows/sourceimport.h"
@@ -516,7 +517,8 @@ void SourcesWindow::disableFailed()
 
 void SourcesWindow::importFile()
 {
-    const QString path = SourceDialogs::openFile(this);
+    const QString path =
+        desktop::pickFile(this, desktop::Pick::Open, u"导入资源站列表"_s, {}, u"JSON (*.json);;所有文件 (*)"_s);
     if (!path.isEmpty())
         m_import->fromFile(path);
 }
@@ -535,7 +537,8 @@ void SourcesWindow::importBytes(const QByteArray &bytes)
 
 void SourcesWindow::exportList()
 {
-    const QString path = SourceDialogs::saveFile(this, QString::fromUtf16(sources::kListFileName));
+    const QString path = desktop::pickFile(this, desktop::Pick::Save, u"导出资源站列表"_s,
+                                           QString::fromUtf16(sources::kListFileName), u"JSON (*.json)"_s);
     if (path.isEmpty())
         return;
     const Expected<void> written = sources::writeSourceList(path, m_book->sources());

@@ -1,5 +1,6 @@
 // The program's list of sources: start-up with a broken file, the sources
 // window's editing, import, check and export, and sorting the result list.
+#include "app/desktop/desktopseams.h"
 #include "app/flows/sourcebook.h"
 #include "app/widgets/playentrylist.h"
 #include "app/widgets/resultmodel.h"
@@ -36,12 +37,22 @@ using sources::SourceType;
 
 namespace {
 
-// Stands in for the sources window's dialogs and answers as preset.
+// Stands in for the sources window's dialogs and the file picker, and
+// answers as preset.
 class FakeDialogs final : public SourceDialogs::Presenter
 {
 public:
-    FakeDialogs() : m_previous(SourceDialogs::setPresenter(this)) {}
-    ~FakeDialogs() override { SourceDialogs::setPresenter(m_previous); }
+    FakeDialogs()
+        : m_previous(SourceDialogs::setPresenter(this)),
+          m_previousPicker(desktop::setFilePicker(
+              [this](QWidget *, desktop::Pick, const QString &, const QString &, const QString &) { return file; }))
+    {
+    }
+    ~FakeDialogs() override
+    {
+        desktop::setFilePicker(m_previousPicker);
+        SourceDialogs::setPresenter(m_previous);
+    }
 
     std::optional<Source> editSource(QWidget *, const QString &, const Source &source) override
     {
@@ -50,8 +61,6 @@ public:
             return std::nullopt;
         return edits.takeFirst();
     }
-    QString openFile(QWidget *) override { return file; }
-    QString saveFile(QWidget *, const QString &) override { return file; }
     QString address(QWidget *) override { return webAddress; }
 
     QList<std::optional<Source>> edits;
@@ -61,6 +70,7 @@ public:
 
 private:
     SourceDialogs::Presenter *m_previous;
+    desktop::FilePicker m_previousPicker;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -2,6 +2,7 @@
 
 #include "net/netpolicy.h"
 #include "net/urldownload.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 #include "text/charset.h"
@@ -44,11 +45,17 @@ DetailPage parseDetail(const sources::SourceKind &kind, const HitOpener::PagePar
 
 } // namespace
 
-HitOpener::HitOpener(QObject *parent) : QObject(parent), m_sources(sources::defaultSources()) {}
+HitOpener::HitOpener(QObject *parent) : QObject(parent) {}
 
-void HitOpener::setSources(const QList<sources::Source> &list)
+void HitOpener::setSourceBook(const SourceBook *book)
 {
-    m_sources = list;
+    m_book = book;
+}
+
+const QList<sources::Source> &HitOpener::sources() const
+{
+    static const QList<sources::Source> defaults = sources::defaultSources();
+    return m_book ? m_book->sources() : defaults;
 }
 
 void HitOpener::setPageParser(PageParser parser)
@@ -63,7 +70,7 @@ HitOpener::~HitOpener()
 
 HitOpener::BodyParser HitOpener::parserFor(const QString &link) const
 {
-    std::shared_ptr<const sources::SourceKind> kind = sources::sourceKindForLink(m_sources, link);
+    std::shared_ptr<const sources::SourceKind> kind = sources::sourceKindForLink(sources(), link);
     return [kind, parser = m_parser](const QByteArray &body) { return parseDetail(*kind, parser, body); };
 }
 
@@ -74,7 +81,7 @@ void HitOpener::open(const QString &link)
         return;
     const quint64 opening = m_opening;
     m_link = link;
-    m_kind = sources::sourceKindForLink(m_sources, link);
+    m_kind = sources::sourceKindForLink(sources(), link);
     auto *download = new UrlDownload(nullptr, m_kind->detailRequest(link).address, kChunkSize, this);
     m_download = download;
     connect(download, &UrlDownload::finished, this,

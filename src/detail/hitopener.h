@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class SourceBook;
 class UrlDownload;
 
 namespace sources {
@@ -19,7 +20,7 @@ class SourceKind;
 }
 
 // Opens a hit: downloads its link and cuts the detail page out, off the
-// window's thread. The link's source (the list given with setSources) says
+// window's thread. The link's source (in the book given with setSourceBook) says
 // how: an API source's answer is read in its dialect; a link of an API
 // source no longer in the list ("ac=videolist&ids=") by the answer's first
 // byte; any other link as an engine's page, decoded as UTF-8, the engine
@@ -45,8 +46,9 @@ public:
     using PageParser = std::function<DetailPage(int engine, const QString &page)>;
     void setPageParser(PageParser parser);
 
-    // The sources links are told by (the default list until set).
-    void setSources(const QList<sources::Source> &list);
+    // The book whose sources links are told by (the default list while
+    // there is none). The caller keeps it.
+    void setSourceBook(const SourceBook *book);
 
     void open(const QString &link);
     void cancel();
@@ -65,7 +67,9 @@ private:
     void onParsed(quint64 opening);
 
     PageParser m_parser;
-    QList<sources::Source> m_sources;
+    const QList<sources::Source> &sources() const;
+
+    QPointer<const SourceBook> m_book;
     QPointer<UrlDownload> m_download;
     QPointer<QFutureWatcher<DetailPage>> m_parse;
     QString m_link;

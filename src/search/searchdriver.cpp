@@ -4,6 +4,7 @@
 #include "net/requestqueue.h"
 #include "platform/platform.h"
 #include "sources/api/apirequests.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 
@@ -137,25 +138,28 @@ public:
     int answered = 0;
 };
 
-SearchDriver::SearchDriver(QObject *parent)
-    : QObject(parent), m_http(new RequestObject(this)), m_sources(sources::defaultSources())
-{
-}
+SearchDriver::SearchDriver(QObject *parent) : QObject(parent), m_http(new RequestObject(this)) {}
 
 void SearchDriver::setPageParser(PageParser parser)
 {
     m_parser = std::move(parser);
 }
 
-void SearchDriver::setSources(const QList<sources::Source> &list)
+void SearchDriver::setSourceBook(const SourceBook *book)
 {
-    m_sources = list;
+    m_book = book;
+}
+
+const QList<sources::Source> &SearchDriver::sources() const
+{
+    static const QList<sources::Source> defaults = sources::defaultSources();
+    return m_book ? m_book->sources() : defaults;
 }
 
 int SearchDriver::enabledCount() const
 {
-    return int(std::count_if(m_sources.cbegin(), m_sources.cend(),
-                             [](const sources::Source &source) { return source.enabled; }));
+    const QList<sources::Source> &list = sources();
+    return int(std::count_if(list.cbegin(), list.cend(), [](const sources::Source &source) { return source.enabled; }));
 }
 
 SearchDriver::~SearchDriver()
@@ -187,11 +191,12 @@ void SearchDriver::GlobalSearch(const QString &keyword)
     // The sources' first pages queue up in list order: a long list never
     // has more than the queue's limit of requests open at once, and each
     // request's time limits count from when it is sent.
-    for (int source = 0; source < m_sources.size(); ++source) {
-        if (!m_sources.at(source).enabled)
+    const QList<sources::Source> &list = sources();
+    for (int source = 0; source < list.size(); ++source) {
+        if (!list.at(source).enabled)
             continue;
         Outcome &outcome = run->outcomes[source];
-        outcome.kind = sources::makeSourceKind(m_sources.at(source));
+        outcome.kind = sources::makeSourceKind(list.at(source));
         run->queue.add([this, run, source] { ask(run, source, 1); });
     }
     if (run->expected == 0) {

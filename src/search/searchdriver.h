@@ -7,11 +7,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class RequestObject;
+class SourceBook;
 
 // The global search: asks every enabled source of the list, at most
 // net::kMaxRequestsInFlight requests at a time (the others wait their turn
@@ -34,9 +36,10 @@ public:
     explicit SearchDriver(QObject *parent = nullptr);
     ~SearchDriver() override;
 
-    // The list the next searches ask (the default list until set).
-    void setSources(const QList<sources::Source> &list);
-    const QList<sources::Source> &sources() const { return m_sources; }
+    // The book whose list the next searches ask (the default list while
+    // there is none). The caller keeps it.
+    void setSourceBook(const SourceBook *book);
+    const QList<sources::Source> &sources() const;
     // How many sources a search asks.
     int enabledCount() const;
 
@@ -80,6 +83,6 @@ private:
 
     RequestObject *m_http; // shared by every search
     PageParser m_parser;
-    QList<sources::Source> m_sources;
+    QPointer<const SourceBook> m_book;
     Run *m_run = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "detail/hitopener.h"
+#include "listbook.h"
 #include "net/netpolicy.h"
 #include "parsegate.h"
 #include "sampleapi.h"
@@ -373,8 +374,10 @@ void TestHitOpener::opensApiHits()
     QList<sources::Source> list = sources::defaultSources();
     if (sourceInList)
         list.append(sources::Source{u"api"_s, u"API"_s, type, 0, api, true});
+    const ListBook book(list);
+    QVERIFY(book.isValid());
     HitOpener opener;
-    opener.setSources(list);
+    opener.setSourceBook(book.book());
     QSignalSpy spy(&opener, &HitOpener::opened);
     const QString link = api + (api.contains(u'?') ? u"&"_s : u"?"_s) + u"ac=videolist&ids=7"_s;
     opener.open(link);

@@ -1,6 +1,6 @@
 #include "sourceimport.h"
 
-#include "sourcebook.h"
+#include "sources/sourcebook.h"
 
 #include "net/netpolicy.h"
 #include "net/urldownload.h"

@@ -10,7 +10,6 @@
 #include "app/flows/noticeflows.h"
 #include "app/flows/playflows.h"
 #include "app/flows/searchsettings.h"
-#include "app/flows/sourcebook.h"
 #include "app/flows/updateflows.h"
 #include "app/widgets/autosizelabel.h"
 #include "app/widgets/enterkey.h"
@@ -23,6 +22,7 @@
 #include "frmmainlayout.h"
 #include "proxysettingspage.h"
 #include "settingswindow.h"
+#include "sources/sourcebook.h"
 #include "sourceswindow.h"
 
 #include "detail/hitopener.h"
@@ -96,11 +96,9 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     m_sourceBook = new SourceBook(programFolder, this);
     m_search = new SearchDriver(this);
+    m_search->setSourceBook(m_sourceBook);
     m_opener = new HitOpener(this);
-    connect(m_sourceBook, &SourceBook::changed, this, [this](const QList<sources::Source> &list) {
-        m_search->setSources(list);
-        m_opener->setSources(list);
-    });
+    m_opener->setSourceBook(m_sourceBook);
     connect(m_search, &SearchDriver::sourceFinished, m_searchProgress, &SearchProgress::setSourceStatus);
     m_posterFetch = new PosterFetch(this);
     m_notices = new NoticeFlows(this, m_hintLabel, m_copyBox);
@@ -252,9 +250,14 @@ void FrmMain::load(Skin skin)
     show();
     setupResultList();
     const QPointer<FrmMain> alive(this);
-    m_sourceBook->load(this);
+    const QString problem = m_sourceBook->load();
     if (!alive)
         return;
+    if (!problem.isEmpty()) {
+        MsgBox::show(this, problem, u"资源站"_s, MsgBox::Icon::Warning);
+        if (!alive)
+            return;
+    }
     look::fitLabelsAfterFirstPaint(m_detailPage, this, kNoticeLatestMs);
     m_notices->startAfterFirstPaint(kNoticeLatestMs);
 }

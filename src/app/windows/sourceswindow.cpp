@@ -2,10 +2,10 @@
 
 #include "app/desktop/desktopseams.h"
 #include "app/desktop/msgbox.h"
-#include "app/flows/sourcebook.h"
 #include "app/flows/sourceimport.h"
 #include "sourcedialogs.h"
 
+#include "sources/sourcebook.h"
 #include "sources/sourcecheck.h"
 #include "sources/sourcelist.h"
 #include "text/plaintext.h"

@@ -1,7 +1,6 @@
 // The program's list of sources: start-up with a broken file, the sources
 // window's editing, import, check and export, and sorting the result list.
 #include "app/desktop/desktopseams.h"
-#include "app/flows/sourcebook.h"
 #include "app/widgets/playentrylist.h"
 #include "app/widgets/resultmodel.h"
 #include "app/widgets/searchprogress.h"
@@ -13,6 +12,7 @@
 #include "sampleapi.h"
 #include "search/searchdriver.h"
 #include "shownas.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcelist.h"
 #include "testserver.h"
 

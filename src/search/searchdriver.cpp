@@ -313,10 +313,10 @@ void SearchDriver::deliver(Run *run, int source)
     // A slot may start a new search, cancel, or destroy the driver; after
     // each signal, go on only while this search is still the current one.
     QPointer<SearchDriver> self(this);
-    Q_EMIT engineRows(source, outcome.rows);
+    Q_EMIT sourceRows(source, outcome.rows);
     if (!self || run != m_run)
         return;
-    Q_EMIT engineAnswered(source, int(outcome.rows.size()));
+    Q_EMIT sourceAnswered(source, int(outcome.rows.size()));
     if (!self || run != m_run)
         return;
     Q_EMIT sourceFinished(source, outcome.status, outcome.truncated);

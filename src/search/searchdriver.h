@@ -63,10 +63,10 @@ Q_SIGNALS:
     // Once per enabled source (its position in the list), in the order the
     // sources answer, with all its pages. A failed or timed-out source gives
     // no rows.
-    void engineRows(int engine, const QList<ResultRow> &rows);
-    // Right after engineRows for the same source.
-    void engineAnswered(int engine, int rowCount);
-    // Right after engineAnswered: how the source fared (its time counted
+    void sourceRows(int source, const QList<ResultRow> &rows);
+    // Right after sourceRows for the same source.
+    void sourceAnswered(int source, int rowCount);
+    // Right after sourceAnswered: how the source fared (its time counted
     // from when its first request was sent), and whether rows of it were
     // left out for the cap of one answer.
     void sourceFinished(int source, const sources::SourceStatus &status, bool truncated);

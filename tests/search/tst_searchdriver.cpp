@@ -85,7 +85,7 @@ public:
 
     explicit Recorder(SearchDriver *driver)
     {
-        connect(driver, &SearchDriver::engineRows, this, [this](int engine, const QList<ResultRow> &rows) {
+        connect(driver, &SearchDriver::sourceRows, this, [this](int engine, const QList<ResultRow> &rows) {
             events.append({Event::Rows, engine, rows, 0});
             qsizetype at = 0;
             for (int before = 0; before < engine; ++before)
@@ -93,7 +93,7 @@ public:
             list = list.first(at) + rows + list.sliced(at);
             counts[engine] += rows.size();
         });
-        connect(driver, &SearchDriver::engineAnswered, this, [this](int engine, int count) {
+        connect(driver, &SearchDriver::sourceAnswered, this, [this](int engine, int count) {
             events.append({Event::Answered, engine, {}, count});
         });
         connect(driver, &SearchDriver::searchFinished, this, [this] { events.append({Event::Finished, -1, {}, 0}); });
@@ -532,7 +532,7 @@ void TestSearchDriver::newSearchFromSlot()
     SearchDriver driver;
     bool restarted = false;
     Recorder recorder(&driver);
-    connect(&driver, &SearchDriver::engineRows, &driver, [&] {
+    connect(&driver, &SearchDriver::sourceRows, &driver, [&] {
         if (!restarted) {
             restarted = true;
             driver.GlobalSearch(u"NEW"_s);
@@ -575,7 +575,7 @@ void TestSearchDriver::destroyedFromSlot()
     serveFixtures();
     QPointer<SearchDriver> driver = new SearchDriver;
     Recorder recorder(driver);
-    connect(driver, &SearchDriver::engineRows, driver, [&] { delete driver.data(); });
+    connect(driver, &SearchDriver::sourceRows, driver, [&] { delete driver.data(); });
     driver->GlobalSearch(u"地球"_s);
     QTRY_VERIFY_WITH_TIMEOUT(driver.isNull(), 20'000);
     QTest::qWait(200);

@@ -50,7 +50,7 @@ class Recorder : public QObject
 public:
     explicit Recorder(SearchDriver *driver)
     {
-        connect(driver, &SearchDriver::engineRows, this, [this](int source, const QList<ResultRow> &rows) {
+        connect(driver, &SearchDriver::sourceRows, this, [this](int source, const QList<ResultRow> &rows) {
             rowsOf.insert(source, rows);
             order.append(source);
         });

@@ -102,8 +102,8 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
     connect(m_search, &SearchDriver::sourceFinished, m_searchProgress, &SearchProgress::setSourceStatus);
     m_posterFetch = new PosterFetch(this);
     m_notices = new NoticeFlows(this, m_hintLabel, m_copyBox);
-    connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
-    connect(m_search, &SearchDriver::engineAnswered, this, &FrmMain::onEngineAnswered);
+    connect(m_search, &SearchDriver::sourceRows, this, &FrmMain::onSourceRows);
+    connect(m_search, &SearchDriver::sourceAnswered, this, &FrmMain::onSourceAnswered);
     connect(m_search, &SearchDriver::searchFinished, this, &FrmMain::onSearchFinished);
     connect(m_opener, &HitOpener::opened, this, [this](const QString &link, const DetailPage &page) {
         applyDetailPage(page);
@@ -303,11 +303,11 @@ void FrmMain::GlobalSearch(const QString &keyword)
     m_search->GlobalSearch(keyword);
 }
 
-void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
+void FrmMain::onSourceRows(int source, const QList<ResultRow> &rows)
 {
     // Merged, arriving rows regroup the list: the current row stays current.
     const QString current = m_model->isMerged() ? m_model->row(m_resultList->currentIndex().row()).link : QString();
-    m_model->setEngineRows(engine, rows);
+    m_model->setSourceRows(source, rows);
     if (!current.isEmpty()) {
         const int row = m_model->indexOfLink(current);
         if (row >= 0)
@@ -316,10 +316,10 @@ void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
     m_searchProgress->setRowCount(m_model->rowCount());
 }
 
-void FrmMain::onEngineAnswered(int engine, int rowCount)
+void FrmMain::onSourceAnswered(int source, int rowCount)
 {
     Q_UNUSED(rowCount);
-    m_searchProgress->markAnswered(engine, m_model->rowCount());
+    m_searchProgress->markAnswered(source, m_model->rowCount());
 }
 
 void FrmMain::onSearchFinished()

@@ -137,8 +137,8 @@ public Q_SLOTS:
     void copyUpdateAddress();
 
     // A search's progress, as its engines answer.
-    void onEngineRows(int engine, const QList<ResultRow> &rows);
-    void onEngineAnswered(int engine, int rowCount);
+    void onSourceRows(int source, const QList<ResultRow> &rows);
+    void onSourceAnswered(int source, int rowCount);
     void onSearchFinished();
 
 Q_SIGNALS:

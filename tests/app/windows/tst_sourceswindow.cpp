@@ -392,7 +392,7 @@ void TestSourcesWindow::headerClickSorts()
     ResultModel *model = window->resultModel();
     const QList<ResultRow> rows{
         {u"乙"_s, u"b"_s, u"2"_s, u"l1"_s}, {u"甲"_s, u"c"_s, u"3"_s, u"l2"_s}, {u"丙"_s, u"a"_s, u"1"_s, u"l3"_s}};
-    model->setEngineRows(0, rows);
+    model->setSourceRows(0, rows);
     QHeaderView *header = window->listView1()->horizontalHeader();
     const auto clickHeader = [header](int section) {
         const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
@@ -409,13 +409,13 @@ void TestSourcesWindow::headerClickSorts()
     clickHeader(ResultModel::CategoryColumn);
     QCOMPARE(categories(), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
     // Rows arriving meanwhile take their sorted places.
-    model->setEngineRows(1, {{u"丁"_s, u"d"_s, u"4"_s, u"l4"_s}});
+    model->setSourceRows(1, {{u"丁"_s, u"d"_s, u"4"_s, u"l4"_s}});
     QCOMPARE(categories(), (QStringList{u"d"_s, u"c"_s, u"b"_s, u"a"_s}));
     clickHeader(ResultModel::UpdateTimeColumn);
     QCOMPARE(categories(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
 
     model->clear();
-    model->setEngineRows(0, rows);
+    model->setSourceRows(0, rows);
     QCOMPARE(categories(), (QStringList{u"b"_s, u"c"_s, u"a"_s}));
     QVERIFY(!header->isSortIndicatorShown());
 }
@@ -524,7 +524,7 @@ void TestSourcesWindow::outsideTextShowsAsWritten()
     FakeMessageBoxes boxes;
     std::unique_ptr<FrmMain> main(loadedWindow(folder.path()));
     QVERIFY(main);
-    main->onEngineRows(0, {{name, name, name, u"http://zy0.example/detail/1.html"_s}});
+    main->onSourceRows(0, {{name, name, name, u"http://zy0.example/detail/1.html"_s}});
     main->openHit(0);
     auto *title = main->findChild<QLabel *>(u"Label3"_s);
     QVERIFY(title);

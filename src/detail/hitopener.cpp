@@ -27,17 +27,19 @@ void release(QObject *helper, QObject *owner)
     helper->deleteLater();
 }
 
-// Cuts a page as its source's kind does, or with the test's page parser for
-// a form page. A parse that fails on its way (out of memory on a huge page)
-// gives the empty page of a failed download: an exception must not leave the
-// worker, since the watcher would rethrow it in the window's thread.
+DetailPage parseWithKind(const sources::SourceKind &kind, const QByteArray &body)
+{
+    return kind.parseDetail(body).page;
+}
+
+// Cuts a page with the opener's parser. A parse that fails on its way (out
+// of memory on a huge page) gives the empty page of a failed download: an
+// exception must not leave the worker, since the watcher would rethrow it in
+// the window's thread.
 DetailPage parseDetail(const sources::SourceKind &kind, const HitOpener::PageParser &parser, const QByteArray &body)
 {
     try {
-        const sources::Source &source = kind.source();
-        if (parser && source.type == sources::SourceType::Form)
-            return parser(source.formTemplate, BytesToText(body, u"UTF-8"_s).value_or(QString()));
-        return kind.parseDetail(body).page;
+        return parser(kind, body);
     } catch (...) {
         return {};
     }
@@ -45,7 +47,7 @@ DetailPage parseDetail(const sources::SourceKind &kind, const HitOpener::PagePar
 
 } // namespace
 
-HitOpener::HitOpener(QObject *parent) : QObject(parent) {}
+HitOpener::HitOpener(QObject *parent) : QObject(parent), m_parser(parseWithKind) {}
 
 void HitOpener::setSourceBook(const SourceBook *book)
 {
@@ -60,7 +62,7 @@ const QList<sources::Source> &HitOpener::sources() const
 
 void HitOpener::setPageParser(PageParser parser)
 {
-    m_parser = std::move(parser);
+    m_parser = parser ? std::move(parser) : PageParser(parseWithKind);
 }
 
 HitOpener::~HitOpener()

@@ -41,9 +41,12 @@ public:
     explicit HitOpener(QObject *parent = nullptr);
     ~HitOpener() override;
 
-    // Cuts a decoded form page. Left empty, the link's source kind does it;
-    // tests put a failing parser here. A parser that throws gives empty fields.
-    using PageParser = std::function<DetailPage(int engine, const QString &page)>;
+    // Cuts a page with the link's source kind. It is the kind's own parser
+    // (SourceKind::parseDetail) unless another is set: tests set one that
+    // waits or fails. It may run on any thread, and on after the opener is
+    // gone. A parser that throws gives empty fields. An empty one brings back
+    // the kind's own.
+    using PageParser = std::function<DetailPage(const sources::SourceKind &kind, const QByteArray &body)>;
     void setPageParser(PageParser parser);
 
     // The book whose sources links are told by (the default list while

@@ -44,21 +44,19 @@ void shareRepeatedTexts(QList<ResultRow> &rows)
     }
 }
 
+sources::SearchAnswer parseWithKind(const sources::SourceKind &kind, const QByteArray &body)
+{
+    return kind.parseSearch(body);
+}
+
 // Cuts one answer of a source. A parse that fails on its way (out of memory
 // on a huge page) gives no rows, like a failed answer: an exception must not
 // leave the worker, since the watcher would rethrow it in the window's thread.
-sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
+sources::SearchAnswer decodeAndParse(const SearchDriver::AnswerParser &parser,
                                      const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
 {
     try {
-        const sources::Source &source = kind->source();
-        if (parser && source.type == sources::SourceType::Form) {
-            sources::SearchAnswer answer;
-            answer.rows = parser(source.formTemplate, RequestObject::DecodeBody(body, u"UTF-8"_s));
-            shareRepeatedTexts(answer.rows);
-            return answer;
-        }
-        sources::SearchAnswer answer = kind->parseSearch(body);
+        sources::SearchAnswer answer = parser(*kind, body);
         shareRepeatedTexts(answer.rows);
         return answer;
     } catch (...) {
@@ -67,7 +65,7 @@ sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
 }
 
 // The answer of decodeAndParse, cut on a thread of the parse pool.
-sources::SearchAnswer parseInBackground(const SearchDriver::PageParser &parser,
+sources::SearchAnswer parseInBackground(const SearchDriver::AnswerParser &parser,
                                         const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
 {
     // The parse threads yield to the window's thread: on a machine of two
@@ -138,11 +136,13 @@ public:
     int answered = 0;
 };
 
-SearchDriver::SearchDriver(QObject *parent) : QObject(parent), m_http(new RequestObject(this)) {}
-
-void SearchDriver::setPageParser(PageParser parser)
+SearchDriver::SearchDriver(QObject *parent) : QObject(parent), m_http(new RequestObject(this)), m_parser(parseWithKind)
 {
-    m_parser = std::move(parser);
+}
+
+void SearchDriver::setAnswerParser(AnswerParser parser)
+{
+    m_parser = parser ? std::move(parser) : AnswerParser(parseWithKind);
 }
 
 void SearchDriver::setSourceBook(const SourceBook *book)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sources/api/apianswer.h"
 #include "sources/resultrow.h"
 #include "sources/source.h"
 #include "sources/sourcestatus.h"
@@ -14,6 +15,10 @@
 
 class RequestObject;
 class SourceBook;
+
+namespace sources {
+class SourceKind;
+}
 
 // The global search: asks every enabled source of the list, at most
 // net::kMaxRequestsInFlight requests at a time (the others wait their turn
@@ -49,11 +54,13 @@ public:
     void cancel();
     bool isRunning() const;
 
-    // Cuts a form source's decoded answer into rows (`engine` is the source's
-    // template). Left empty, the source's own parser does it; tests put a
-    // failing parser here. A parser that throws gives no rows.
-    using PageParser = std::function<QList<ResultRow>(int engine, const QString &page)>;
-    void setPageParser(PageParser parser);
+    // Cuts one answer of a source into rows. It is the source kind's own
+    // parser (SourceKind::parseSearch) unless another is set: tests set one
+    // that waits or fails. It may run on any thread, and on after the driver
+    // is gone. A parser that throws gives no rows. An empty one brings back
+    // the kind's own.
+    using AnswerParser = std::function<sources::SearchAnswer(const sources::SourceKind &kind, const QByteArray &body)>;
+    void setAnswerParser(AnswerParser parser);
 
     // Answers of at least this many bytes are decoded and cut off the
     // window's thread.
@@ -82,7 +89,7 @@ private:
     void deliver(Run *run, int source);
 
     RequestObject *m_http; // shared by every search
-    PageParser m_parser;
+    AnswerParser m_parser;
     QPointer<const SourceBook> m_book;
     Run *m_run = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "parsegate.h"
 #include "sampleapi.h"
 #include "sources/form/detailparsers.h"
+#include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 #include "testserver.h"
 
@@ -250,9 +251,9 @@ void TestHitOpener::destroyWhileRunning()
     {
         const auto gate = std::make_shared<ParseGate>();
         auto *opener = new HitOpener;
-        opener->setPageParser([gate](int engine, const QString &page) {
+        opener->setPageParser([gate](const sources::SourceKind &kind, const QByteArray &body) {
             gate->enter();
-            const DetailPage cut = parseDetailPage(engine, page);
+            const DetailPage cut = kind.parseDetail(body).page;
             gate->leave();
             return cut;
         });
@@ -320,7 +321,7 @@ void TestHitOpener::failingParseGivesEmptyPage()
                          TestResponse::html(body));
 
     HitOpener opener;
-    opener.setPageParser([](int, const QString &) -> DetailPage { throw std::bad_alloc(); });
+    opener.setPageParser([](const sources::SourceKind &, const QByteArray &) -> DetailPage { throw std::bad_alloc(); });
     QSignalSpy spy(&opener, &HitOpener::opened);
     opener.open(link);
     QTRY_COMPARE(spy.size(), 1);

@@ -3,6 +3,7 @@
 #include "search/searchdriver.h"
 #include "sources/form/engines.h"
 #include "sources/form/resultparsers.h"
+#include "sources/sourcekind.h"
 #include "testserver.h"
 
 #include <QFile>
@@ -594,11 +595,11 @@ void TestSearchDriver::destroyedWhileParsing()
     auto driver = std::make_unique<SearchDriver>();
     // Every cut waits at the gate until the driver is gone.
     const auto gate = std::make_shared<ParseGate>();
-    driver->setPageParser([gate](int engine, const QString &page) {
+    driver->setAnswerParser([gate](const sources::SourceKind &kind, const QByteArray &body) {
         gate->enter();
-        const QList<ResultRow> rows = parseResultPage(engine, page);
+        const sources::SearchAnswer answer = kind.parseSearch(body);
         gate->leave();
-        return rows;
+        return answer;
     });
     Recorder recorder(driver.get());
     driver->GlobalSearch(u"大"_s);
@@ -621,17 +622,17 @@ void TestSearchDriver::failingParseGivesNoRows()
     QVERIFY(big.size() >= SearchDriver::kBackgroundParseBytes);
     serve(1, TestResponse::html(big));
     SearchDriver driver;
-    driver.setPageParser([](int engine, const QString &page) {
-        if (engine == 1)
+    driver.setAnswerParser([](const sources::SourceKind &kind, const QByteArray &body) {
+        if (kind.source().formTemplate == 1)
             throw std::bad_alloc();
-        return parseResultPage(engine, page);
+        return kind.parseSearch(body);
     });
     Recorder recorder(&driver);
     driver.GlobalSearch(u"大页"_s);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
     checkCompleteSearch(recorder, {fixtureRows(0), Rows{}, fixtureRows(2), fixtureRows(3)});
 
-    driver.setPageParser({});
+    driver.setAnswerParser({});
     Recorder again(&driver);
     driver.GlobalSearch(u"大页"_s);
     QTRY_COMPARE_WITH_TIMEOUT(again.finishedCount(), 1, 20'000);

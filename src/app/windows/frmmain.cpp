@@ -114,15 +114,15 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
             [this](const QString &, const QByteArray &bytes) { m_poster->showPictureBytes(bytes); });
     connect(m_notices, &NoticeFlows::finished, this, &FrmMain::noticeCheckFinished);
 
-    m_manager = net::Network::shared()->manager(); // the one of the whole program
-    m_lines = new LineFlows(m_lineBox, m_probeButton, m_manager, this);
+    net::Network *network = net::Network::shared(); // the one of the whole program
+    m_lines = new LineFlows(m_lineBox, m_probeButton, network, this);
     connect(m_lines, &LineFlows::openHit, this, [this](qsizetype, const ResultRow &hit) { openRow(hit); });
     connect(m_lines, &LineFlows::showPlaySource, this, [this](int source) {
         PlayList *list = source == 0 ? m_webSources : m_playerSources;
         list->setFocus();
     });
     auto *updates = new FavouriteUpdates(
-        programFolder, m_manager, [this](const QString &link) { return m_opener->parserFor(link); }, this);
+        programFolder, network, [this](const QString &link) { return m_opener->parserFor(link); }, this);
     m_updates = new UpdateFlows(updates, m_model, m_checkUpdatesButton, m_updateProgress, m_historyButton, this);
     m_updates->load();
     const bool merged = searchsettings::readMerge(AppSettings::filePath(programFolder));

@@ -6,6 +6,7 @@
 #include "sources/form/detailparsers.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QFile>
@@ -69,7 +70,7 @@ private:
 void TestHitOpener::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestHitOpener::init()

@@ -4,6 +4,7 @@
 #include "sources/form/engines.h"
 #include "sources/form/resultparsers.h"
 #include "sources/sourcekind.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QFile>
@@ -189,7 +190,7 @@ void TestSearchDriver::initTestCase()
 {
     QVERIFY(m_server.listen());
     // The engines' fixed addresses reach the loopback server through it as proxy.
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestSearchDriver::init()

@@ -1,6 +1,7 @@
 #include "library/updates/favouriteupdates.h"
 #include "net/netpolicy.h"
 #include "net/network.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ private:
 void TestFavouriteUpdates::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     qRegisterMetaType<Expected<void>>();
     m_network = net::Network::shared();
 }

@@ -76,8 +76,8 @@ qint64 showNs(FrmMain *window, const EngineRows &rows, PaintCounter &counter)
 {
     const qint64 start = bench::threadCpuNs();
     for (int engine = 0; engine < kEngineCount; ++engine) {
-        window->onEngineRows(engine, rows[engine]);
-        window->onEngineAnswered(engine, int(rows[engine].size()));
+        window->onSourceRows(engine, rows[engine]);
+        window->onSourceAnswered(engine, int(rows[engine].size()));
         processUntilPainted(counter);
     }
     return bench::threadCpuNs() - start;

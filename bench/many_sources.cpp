@@ -175,7 +175,7 @@ Span oneSearch(FrmMain *window, SearchDriver *search, QPushButton *button, bench
     qsizetype rows = 0;
     QEventLoop loop;
     QObject context;
-    QObject::connect(search, &SearchDriver::engineRows, &context, [&](int source, const QList<ResultRow> &got) {
+    QObject::connect(search, &SearchDriver::sourceRows, &context, [&](int source, const QList<ResultRow> &got) {
         if (!isLive(source))
             return;
         if (got.isEmpty())

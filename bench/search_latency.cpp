@@ -48,7 +48,7 @@ double oneSearch(SearchDriver &driver)
     qint64 doneNs = -1;
     QEventLoop loop;
     QObject context;
-    QObject::connect(&driver, &SearchDriver::engineRows, &context, [&](int engine, const QList<ResultRow> &) {
+    QObject::connect(&driver, &SearchDriver::sourceRows, &context, [&](int engine, const QList<ResultRow> &) {
         if (kDelays.at(engine) >= 0 && ++arrived == live) {
             doneNs = clock.nsecsElapsed();
             loop.quit();

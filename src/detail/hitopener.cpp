@@ -2,6 +2,7 @@
 
 #include "net/netpolicy.h"
 #include "net/urldownload.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 #include "text/charset.h"
@@ -26,17 +27,19 @@ void release(QObject *helper, QObject *owner)
     helper->deleteLater();
 }
 
-// Cuts a page as its source's kind does, or with the test's page parser for
-// a form page. A parse that fails on its way (out of memory on a huge page)
-// gives the empty page of a failed download: an exception must not leave the
-// worker, since the watcher would rethrow it in the window's thread.
+DetailPage parseWithKind(const sources::SourceKind &kind, const QByteArray &body)
+{
+    return kind.parseDetail(body).page;
+}
+
+// Cuts a page with the opener's parser. A parse that fails on its way (out
+// of memory on a huge page) gives the empty page of a failed download: an
+// exception must not leave the worker, since the watcher would rethrow it in
+// the window's thread.
 DetailPage parseDetail(const sources::SourceKind &kind, const HitOpener::PageParser &parser, const QByteArray &body)
 {
     try {
-        const sources::Source &source = kind.source();
-        if (parser && source.type == sources::SourceType::Form)
-            return parser(source.formTemplate, BytesToText(body, u"UTF-8"_s).value_or(QString()));
-        return kind.parseDetail(body).page;
+        return parser(kind, body);
     } catch (...) {
         return {};
     }
@@ -44,16 +47,22 @@ DetailPage parseDetail(const sources::SourceKind &kind, const HitOpener::PagePar
 
 } // namespace
 
-HitOpener::HitOpener(QObject *parent) : QObject(parent), m_sources(sources::defaultSources()) {}
+HitOpener::HitOpener(QObject *parent) : QObject(parent), m_parser(parseWithKind) {}
 
-void HitOpener::setSources(const QList<sources::Source> &list)
+void HitOpener::setSourceBook(const SourceBook *book)
 {
-    m_sources = list;
+    m_book = book;
+}
+
+const QList<sources::Source> &HitOpener::sources() const
+{
+    static const QList<sources::Source> defaults = sources::defaultSources();
+    return m_book ? m_book->sources() : defaults;
 }
 
 void HitOpener::setPageParser(PageParser parser)
 {
-    m_parser = std::move(parser);
+    m_parser = parser ? std::move(parser) : PageParser(parseWithKind);
 }
 
 HitOpener::~HitOpener()
@@ -63,7 +72,7 @@ HitOpener::~HitOpener()
 
 HitOpener::BodyParser HitOpener::parserFor(const QString &link) const
 {
-    std::shared_ptr<const sources::SourceKind> kind = sources::sourceKindForLink(m_sources, link);
+    std::shared_ptr<const sources::SourceKind> kind = sources::sourceKindForLink(sources(), link);
     return [kind, parser = m_parser](const QByteArray &body) { return parseDetail(*kind, parser, body); };
 }
 
@@ -74,7 +83,7 @@ void HitOpener::open(const QString &link)
         return;
     const quint64 opening = m_opening;
     m_link = link;
-    m_kind = sources::sourceKindForLink(m_sources, link);
+    m_kind = sources::sourceKindForLink(sources(), link);
     auto *download = new UrlDownload(nullptr, m_kind->detailRequest(link).address, kChunkSize, this);
     m_download = download;
     connect(download, &UrlDownload::finished, this,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class SourceBook;
 class UrlDownload;
 
 namespace sources {
@@ -19,7 +20,7 @@ class SourceKind;
 }
 
 // Opens a hit: downloads its link and cuts the detail page out, off the
-// window's thread. The link's source (the list given with setSources) says
+// window's thread. The link's source (in the book given with setSourceBook) says
 // how: an API source's answer is read in its dialect; a link of an API
 // source no longer in the list ("ac=videolist&ids=") by the answer's first
 // byte; any other link as an engine's page, decoded as UTF-8, the engine
@@ -40,13 +41,17 @@ public:
     explicit HitOpener(QObject *parent = nullptr);
     ~HitOpener() override;
 
-    // Cuts a decoded form page. Left empty, the link's source kind does it;
-    // tests put a failing parser here. A parser that throws gives empty fields.
-    using PageParser = std::function<DetailPage(int engine, const QString &page)>;
+    // Cuts a page with the link's source kind. It is the kind's own parser
+    // (SourceKind::parseDetail) unless another is set: tests set one that
+    // waits or fails. It may run on any thread, and on after the opener is
+    // gone. A parser that throws gives empty fields. An empty one brings back
+    // the kind's own.
+    using PageParser = std::function<DetailPage(const sources::SourceKind &kind, const QByteArray &body)>;
     void setPageParser(PageParser parser);
 
-    // The sources links are told by (the default list until set).
-    void setSources(const QList<sources::Source> &list);
+    // The book whose sources links are told by (the default list while
+    // there is none). The caller keeps it.
+    void setSourceBook(const SourceBook *book);
 
     void open(const QString &link);
     void cancel();
@@ -65,7 +70,9 @@ private:
     void onParsed(quint64 opening);
 
     PageParser m_parser;
-    QList<sources::Source> m_sources;
+    const QList<sources::Source> &sources() const;
+
+    QPointer<const SourceBook> m_book;
     QPointer<UrlDownload> m_download;
     QPointer<QFutureWatcher<DetailPage>> m_parse;
     QString m_link;

@@ -3,6 +3,7 @@
 #include "hlsplaylist.h"
 #include "net/failurekind.h"
 #include "net/netpolicy.h"
+#include "net/network.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -189,7 +190,10 @@ private:
     bool m_finished = false;
 };
 
-LineProbe::LineProbe(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m_manager(manager) {}
+LineProbe::LineProbe(net::Network *network, QObject *parent)
+    : QObject(parent), m_manager((network ? network : net::Network::shared())->manager())
+{
+}
 
 LineProbe::~LineProbe()
 {

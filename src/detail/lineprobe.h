@@ -9,14 +9,18 @@
 
 class QNetworkAccessManager;
 
+namespace net {
+class Network;
+}
+
 // Measures play lines, each by one m3u8 address: how soon its playlist
 // answers, the picture height of a master playlist's best variant, and how
 // fast the first segment comes. Each line gets at most kLineMs and
 // kLineBytes (playlists and segment together); a segment cut short by either
 // limit is measured by what had arrived, one that had brought nothing counts
 // as timed out. At most kLinesAtOnce lines run at once. Requests go through
-// the program's network policy (net::makeRequest) on the given manager, so
-// they follow the proxy setting. Nothing is played or shown.
+// the program's network policy (net::makeRequest) on the given network's
+// manager (null: the process's own), so they follow the proxy setting. Nothing is played or shown.
 //
 // `lineProbed` follows once per line, `finished` once per probe after all of
 // them. A newer start() or cancel() supersedes the running probe, which then
@@ -30,7 +34,7 @@ public:
     static constexpr qint64 kLineBytes = 4 * 1024 * 1024;
     static constexpr int kLinesAtOnce = 6;
 
-    LineProbe(QNetworkAccessManager *manager, QObject *parent = nullptr);
+    LineProbe(net::Network *network, QObject *parent = nullptr);
     ~LineProbe() override;
 
     // One address per line; an empty one fails at once as not a playlist.

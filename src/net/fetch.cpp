@@ -168,7 +168,9 @@ void Fetch::end(Outcome outcome, const QString &reason)
     if (!m_running)
         return;
     m_clock->stop();
+    m_result.url = m_reply ? m_reply->url() : m_request.url;
     if (m_reply) {
+        m_result.networkError = int(m_reply->error());
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         m_result.headersRead = status.isValid();
         m_result.status = status.toInt();

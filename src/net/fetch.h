@@ -58,8 +58,10 @@ struct FetchResult
     qint64 received = 0; // body bytes received
     int status = 0;      // the HTTP status; 0 when none came
     bool headersRead = false;
-    Headers headers;     // the answer's header lines as they came
-    bool silent = false; // TimedOut by a silence, not by the total time
+    Headers headers;      // the answer's header lines as they came
+    bool silent = false;  // TimedOut by a silence, not by the total time
+    QUrl url;             // where the answer came from, after redirects
+    int networkError = 0; // the reply's QNetworkReply::NetworkError as it ended; 0 for none
 
     bool answered() const { return outcome == Outcome::Answered; }
     QByteArray header(const QByteArray &name) const;

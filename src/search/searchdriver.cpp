@@ -4,6 +4,7 @@
 #include "net/requestqueue.h"
 #include "platform/platform.h"
 #include "sources/api/apirequests.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 
@@ -43,21 +44,19 @@ void shareRepeatedTexts(QList<ResultRow> &rows)
     }
 }
 
+sources::SearchAnswer parseWithKind(const sources::SourceKind &kind, const QByteArray &body)
+{
+    return kind.parseSearch(body);
+}
+
 // Cuts one answer of a source. A parse that fails on its way (out of memory
 // on a huge page) gives no rows, like a failed answer: an exception must not
 // leave the worker, since the watcher would rethrow it in the window's thread.
-sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
+sources::SearchAnswer decodeAndParse(const SearchDriver::AnswerParser &parser,
                                      const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
 {
     try {
-        const sources::Source &source = kind->source();
-        if (parser && source.type == sources::SourceType::Form) {
-            sources::SearchAnswer answer;
-            answer.rows = parser(source.formTemplate, RequestObject::DecodeBody(body, u"UTF-8"_s));
-            shareRepeatedTexts(answer.rows);
-            return answer;
-        }
-        sources::SearchAnswer answer = kind->parseSearch(body);
+        sources::SearchAnswer answer = parser(*kind, body);
         shareRepeatedTexts(answer.rows);
         return answer;
     } catch (...) {
@@ -66,7 +65,7 @@ sources::SearchAnswer decodeAndParse(const SearchDriver::PageParser &parser,
 }
 
 // The answer of decodeAndParse, cut on a thread of the parse pool.
-sources::SearchAnswer parseInBackground(const SearchDriver::PageParser &parser,
+sources::SearchAnswer parseInBackground(const SearchDriver::AnswerParser &parser,
                                         const std::shared_ptr<const sources::SourceKind> &kind, const QByteArray &body)
 {
     // The parse threads yield to the window's thread: on a machine of two
@@ -137,25 +136,30 @@ public:
     int answered = 0;
 };
 
-SearchDriver::SearchDriver(QObject *parent)
-    : QObject(parent), m_http(new RequestObject(this)), m_sources(sources::defaultSources())
+SearchDriver::SearchDriver(QObject *parent) : QObject(parent), m_http(new RequestObject(this)), m_parser(parseWithKind)
 {
 }
 
-void SearchDriver::setPageParser(PageParser parser)
+void SearchDriver::setAnswerParser(AnswerParser parser)
 {
-    m_parser = std::move(parser);
+    m_parser = parser ? std::move(parser) : AnswerParser(parseWithKind);
 }
 
-void SearchDriver::setSources(const QList<sources::Source> &list)
+void SearchDriver::setSourceBook(const SourceBook *book)
 {
-    m_sources = list;
+    m_book = book;
+}
+
+const QList<sources::Source> &SearchDriver::sources() const
+{
+    static const QList<sources::Source> defaults = sources::defaultSources();
+    return m_book ? m_book->sources() : defaults;
 }
 
 int SearchDriver::enabledCount() const
 {
-    return int(std::count_if(m_sources.cbegin(), m_sources.cend(),
-                             [](const sources::Source &source) { return source.enabled; }));
+    const QList<sources::Source> &list = sources();
+    return int(std::count_if(list.cbegin(), list.cend(), [](const sources::Source &source) { return source.enabled; }));
 }
 
 SearchDriver::~SearchDriver()
@@ -187,11 +191,12 @@ void SearchDriver::GlobalSearch(const QString &keyword)
     // The sources' first pages queue up in list order: a long list never
     // has more than the queue's limit of requests open at once, and each
     // request's time limits count from when it is sent.
-    for (int source = 0; source < m_sources.size(); ++source) {
-        if (!m_sources.at(source).enabled)
+    const QList<sources::Source> &list = sources();
+    for (int source = 0; source < list.size(); ++source) {
+        if (!list.at(source).enabled)
             continue;
         Outcome &outcome = run->outcomes[source];
-        outcome.kind = sources::makeSourceKind(m_sources.at(source));
+        outcome.kind = sources::makeSourceKind(list.at(source));
         run->queue.add([this, run, source] { ask(run, source, 1); });
     }
     if (run->expected == 0) {
@@ -308,10 +313,10 @@ void SearchDriver::deliver(Run *run, int source)
     // A slot may start a new search, cancel, or destroy the driver; after
     // each signal, go on only while this search is still the current one.
     QPointer<SearchDriver> self(this);
-    Q_EMIT engineRows(source, outcome.rows);
+    Q_EMIT sourceRows(source, outcome.rows);
     if (!self || run != m_run)
         return;
-    Q_EMIT engineAnswered(source, int(outcome.rows.size()));
+    Q_EMIT sourceAnswered(source, int(outcome.rows.size()));
     if (!self || run != m_run)
         return;
     Q_EMIT sourceFinished(source, outcome.status, outcome.truncated);

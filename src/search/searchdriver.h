@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sources/api/apianswer.h"
 #include "sources/resultrow.h"
 #include "sources/source.h"
 #include "sources/sourcestatus.h"
@@ -7,11 +8,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class RequestObject;
+class SourceBook;
+
+namespace sources {
+class SourceKind;
+}
 
 // The global search: asks every enabled source of the list, at most
 // net::kMaxRequestsInFlight requests at a time (the others wait their turn
@@ -34,9 +41,10 @@ public:
     explicit SearchDriver(QObject *parent = nullptr);
     ~SearchDriver() override;
 
-    // The list the next searches ask (the default list until set).
-    void setSources(const QList<sources::Source> &list);
-    const QList<sources::Source> &sources() const { return m_sources; }
+    // The book whose list the next searches ask (the default list while
+    // there is none). The caller keeps it.
+    void setSourceBook(const SourceBook *book);
+    const QList<sources::Source> &sources() const;
     // How many sources a search asks.
     int enabledCount() const;
 
@@ -46,11 +54,13 @@ public:
     void cancel();
     bool isRunning() const;
 
-    // Cuts a form source's decoded answer into rows (`engine` is the source's
-    // template). Left empty, the source's own parser does it; tests put a
-    // failing parser here. A parser that throws gives no rows.
-    using PageParser = std::function<QList<ResultRow>(int engine, const QString &page)>;
-    void setPageParser(PageParser parser);
+    // Cuts one answer of a source into rows. It is the source kind's own
+    // parser (SourceKind::parseSearch) unless another is set: tests set one
+    // that waits or fails. It may run on any thread, and on after the driver
+    // is gone. A parser that throws gives no rows. An empty one brings back
+    // the kind's own.
+    using AnswerParser = std::function<sources::SearchAnswer(const sources::SourceKind &kind, const QByteArray &body)>;
+    void setAnswerParser(AnswerParser parser);
 
     // Answers of at least this many bytes are decoded and cut off the
     // window's thread.
@@ -60,10 +70,10 @@ Q_SIGNALS:
     // Once per enabled source (its position in the list), in the order the
     // sources answer, with all its pages. A failed or timed-out source gives
     // no rows.
-    void engineRows(int engine, const QList<ResultRow> &rows);
-    // Right after engineRows for the same source.
-    void engineAnswered(int engine, int rowCount);
-    // Right after engineAnswered: how the source fared (its time counted
+    void sourceRows(int source, const QList<ResultRow> &rows);
+    // Right after sourceRows for the same source.
+    void sourceAnswered(int source, int rowCount);
+    // Right after sourceAnswered: how the source fared (its time counted
     // from when its first request was sent), and whether rows of it were
     // left out for the cap of one answer.
     void sourceFinished(int source, const sources::SourceStatus &status, bool truncated);
@@ -79,7 +89,7 @@ private:
     void deliver(Run *run, int source);
 
     RequestObject *m_http; // shared by every search
-    PageParser m_parser;
-    QList<sources::Source> m_sources;
+    AnswerParser m_parser;
+    QPointer<const SourceBook> m_book;
     Run *m_run = nullptr;
 };

@@ -2,13 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class TransferClock;
+namespace net {
+class Fetch;
+class Network;
+struct FetchResult;
+} // namespace net
 
 // What the origin gave for one playlist.
 struct PlaylistAnswer
@@ -22,14 +23,15 @@ struct PlaylistAnswer
 
 // One playlist fetched from its origin by GET, asynchronously, within the
 // limits of net::Transfer::Playlist (the time and size caps) and with the
-// fixed agent and the proxy setting of the manager it is given. `finished`
-// comes once, never from inside start(); nothing comes after cancel().
+// fixed agent, through the given network (null: the process's own) and so
+// its proxy setting. `finished` comes once, never from inside start();
+// nothing comes after cancel().
 class PlaylistFetch : public QObject
 {
     Q_OBJECT
 
 public:
-    PlaylistFetch(QNetworkAccessManager *manager, const QUrl &address, QObject *parent = nullptr);
+    PlaylistFetch(net::Network *network, const QUrl &address, QObject *parent = nullptr);
     ~PlaylistFetch() override;
 
     void start();
@@ -39,14 +41,10 @@ Q_SIGNALS:
     void finished(const PlaylistAnswer &answer);
 
 private:
-    void onReadyRead();
-    void onFinished();
+    void onFetched(const net::FetchResult &result);
     void fail(const QString &reason);
 
-    QNetworkAccessManager *m_manager;
     QUrl m_address;
-    QPointer<QNetworkReply> m_reply;
-    TransferClock *m_clock;
-    QByteArray m_body;
+    net::Fetch *m_fetch;
     bool m_done = false;
 };

@@ -120,9 +120,7 @@ private:
             return;
         }
         m_headOnly = method == "HEAD";
-        if (!m_server->m_manager)
-            m_server->m_manager = net::Network::shared()->manager();
-        m_fetch = new PlaylistFetch(m_server->m_manager, origin, this);
+        m_fetch = new PlaylistFetch(m_server->m_network, origin, this);
         connect(m_fetch, &PlaylistFetch::finished, this, &Exchange::onFetched);
         m_fetch->start();
     }
@@ -202,7 +200,7 @@ private:
     bool m_headOnly = false;
 };
 
-PlaylistServer::PlaylistServer(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m_manager(manager)
+PlaylistServer::PlaylistServer(net::Network *network, QObject *parent) : QObject(parent), m_network(network)
 {
     quint32 random[4];
     QRandomGenerator::system()->fillRange(random);

@@ -6,7 +6,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
-class QNetworkAccessManager;
+namespace net {
+class Network;
+}
 
 // Serves the players cleaned playlists: a small HTTP server on 127.0.0.1,
 // on a free port, that answers
@@ -30,8 +32,8 @@ class PlaylistServer : public QObject
     Q_OBJECT
 
 public:
-    // `manager` fetches the origins; null: the process's one (net::Network).
-    explicit PlaylistServer(QNetworkAccessManager *manager = nullptr, QObject *parent = nullptr);
+    // `network` fetches the origins; null: the process's own.
+    explicit PlaylistServer(net::Network *network = nullptr, QObject *parent = nullptr);
     ~PlaylistServer() override;
 
     // The one server of the program, made and started at its first use on
@@ -76,7 +78,7 @@ private:
     void noteServed(const QString &id, const QStringList &variantIds, bool media, const Removal &removal);
 
     QTcpServer m_server;
-    QNetworkAccessManager *m_manager;
+    net::Network *m_network;
     QString m_token;
     QHash<QString, QString> m_firstAsked; // a variant's id -> the id the player asked for first
     QHash<QString, Removal> m_removals;   // by the id the player asked for first

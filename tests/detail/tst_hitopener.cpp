@@ -1,8 +1,10 @@
 #include "detail/hitopener.h"
+#include "listbook.h"
 #include "net/netpolicy.h"
 #include "parsegate.h"
 #include "sampleapi.h"
 #include "sources/form/detailparsers.h"
+#include "sources/sourcekind.h"
 #include "sources/sourcelist.h"
 #include "testproxy.h"
 #include "testserver.h"
@@ -250,9 +252,9 @@ void TestHitOpener::destroyWhileRunning()
     {
         const auto gate = std::make_shared<ParseGate>();
         auto *opener = new HitOpener;
-        opener->setPageParser([gate](int engine, const QString &page) {
+        opener->setPageParser([gate](const sources::SourceKind &kind, const QByteArray &body) {
             gate->enter();
-            const DetailPage cut = parseDetailPage(engine, page);
+            const DetailPage cut = kind.parseDetail(body).page;
             gate->leave();
             return cut;
         });
@@ -320,7 +322,7 @@ void TestHitOpener::failingParseGivesEmptyPage()
                          TestResponse::html(body));
 
     HitOpener opener;
-    opener.setPageParser([](int, const QString &) -> DetailPage { throw std::bad_alloc(); });
+    opener.setPageParser([](const sources::SourceKind &, const QByteArray &) -> DetailPage { throw std::bad_alloc(); });
     QSignalSpy spy(&opener, &HitOpener::opened);
     opener.open(link);
     QTRY_COMPARE(spy.size(), 1);
@@ -374,8 +376,10 @@ void TestHitOpener::opensApiHits()
     QList<sources::Source> list = sources::defaultSources();
     if (sourceInList)
         list.append(sources::Source{u"api"_s, u"API"_s, type, 0, api, true});
+    const ListBook book(list);
+    QVERIFY(book.isValid());
     HitOpener opener;
-    opener.setSources(list);
+    opener.setSourceBook(book.book());
     QSignalSpy spy(&opener, &HitOpener::opened);
     const QString link = api + (api.contains(u'?') ? u"&"_s : u"?"_s) + u"ac=videolist&ids=7"_s;
     opener.open(link);

@@ -1,5 +1,6 @@
 #include "detail/lineprobe.h"
 #include "net/netpolicy.h"
+#include "net/network.h"
 #include "testproxy.h"
 #include "testserver.h"
 
@@ -61,14 +62,14 @@ private:
     }
 
     TestServer m_server;
-    QNetworkAccessManager *m_manager = nullptr;
+    net::Network *m_network = nullptr;
     quint16 m_deadPort = 0;
 };
 
 void TestLineProbe::initTestCase()
 {
     QVERIFY(m_server.listen());
-    m_manager = net::makeManager(this);
+    m_network = net::Network::shared();
     // A port that was free a moment ago and that nobody listens on.
     QTcpServer dead;
     QVERIFY(dead.listen(QHostAddress::LocalHost));
@@ -114,7 +115,7 @@ void TestLineProbe::linesOfEveryKind()
         line(6, "index.m3u8"),  line(7, "index.m3u8"), u"file:///etc/passwd"_s,
     };
 
-    LineProbe probe(m_manager);
+    LineProbe probe(m_network);
     QSet<int> started;
     int done = 0;
     int mostAtOnce = 0;
@@ -170,7 +171,7 @@ void TestLineProbe::followsTheProxy()
     m_server.setResponse(u"cdn.example"_s, "/line/0/index.m3u8", playlist(kMediaPlaylist));
     m_server.setResponse(u"cdn.example"_s, "/line/0/seg0.ts", segment(1000));
     testproxy::through(m_server);
-    LineProbe probe(m_manager);
+    LineProbe probe(m_network);
     QSignalSpy finished(&probe, &LineProbe::finished);
     probe.start({u"http://cdn.example/line/0/index.m3u8"_s});
     QVERIFY(finished.wait(30000));
@@ -189,7 +190,7 @@ void TestLineProbe::newerProbeWins()
     never.neverAnswer = true;
     m_server.setResponse("/line/1/index.m3u8", never);
 
-    LineProbe probe(m_manager);
+    LineProbe probe(m_network);
     QSignalSpy probed(&probe, &LineProbe::lineProbed);
     QSignalSpy finished(&probe, &LineProbe::finished);
     probe.start({line(1, "index.m3u8"), line(1, "index.m3u8")});
@@ -210,7 +211,7 @@ void TestLineProbe::newerProbeWins()
 void TestLineProbe::destroyedFromItsSignal()
 {
     m_server.setResponse("/line/4/index.m3u8", TestResponse::html("nothing"));
-    QPointer<LineProbe> probe = new LineProbe(m_manager);
+    QPointer<LineProbe> probe = new LineProbe(m_network);
     bool seen = false;
     connect(probe, &LineProbe::lineProbed, probe, [&] {
         seen = true;
@@ -224,7 +225,7 @@ void TestLineProbe::destroyedFromItsSignal()
 
 void TestLineProbe::noLines()
 {
-    LineProbe probe(m_manager);
+    LineProbe probe(m_network);
     QSignalSpy finished(&probe, &LineProbe::finished);
     probe.start({});
     QVERIFY(finished.wait(10000));

@@ -3,6 +3,7 @@
 #include "search/searchdriver.h"
 #include "sources/form/engines.h"
 #include "sources/form/resultparsers.h"
+#include "sources/sourcekind.h"
 #include "testproxy.h"
 #include "testserver.h"
 
@@ -86,7 +87,7 @@ public:
 
     explicit Recorder(SearchDriver *driver)
     {
-        connect(driver, &SearchDriver::engineRows, this, [this](int engine, const QList<ResultRow> &rows) {
+        connect(driver, &SearchDriver::sourceRows, this, [this](int engine, const QList<ResultRow> &rows) {
             events.append({Event::Rows, engine, rows, 0});
             qsizetype at = 0;
             for (int before = 0; before < engine; ++before)
@@ -94,7 +95,7 @@ public:
             list = list.first(at) + rows + list.sliced(at);
             counts[engine] += rows.size();
         });
-        connect(driver, &SearchDriver::engineAnswered, this, [this](int engine, int count) {
+        connect(driver, &SearchDriver::sourceAnswered, this, [this](int engine, int count) {
             events.append({Event::Answered, engine, {}, count});
         });
         connect(driver, &SearchDriver::searchFinished, this, [this] { events.append({Event::Finished, -1, {}, 0}); });
@@ -533,7 +534,7 @@ void TestSearchDriver::newSearchFromSlot()
     SearchDriver driver;
     bool restarted = false;
     Recorder recorder(&driver);
-    connect(&driver, &SearchDriver::engineRows, &driver, [&] {
+    connect(&driver, &SearchDriver::sourceRows, &driver, [&] {
         if (!restarted) {
             restarted = true;
             driver.GlobalSearch(u"NEW"_s);
@@ -576,7 +577,7 @@ void TestSearchDriver::destroyedFromSlot()
     serveFixtures();
     QPointer<SearchDriver> driver = new SearchDriver;
     Recorder recorder(driver);
-    connect(driver, &SearchDriver::engineRows, driver, [&] { delete driver.data(); });
+    connect(driver, &SearchDriver::sourceRows, driver, [&] { delete driver.data(); });
     driver->GlobalSearch(u"地球"_s);
     QTRY_VERIFY_WITH_TIMEOUT(driver.isNull(), 20'000);
     QTest::qWait(200);
@@ -595,11 +596,11 @@ void TestSearchDriver::destroyedWhileParsing()
     auto driver = std::make_unique<SearchDriver>();
     // Every cut waits at the gate until the driver is gone.
     const auto gate = std::make_shared<ParseGate>();
-    driver->setPageParser([gate](int engine, const QString &page) {
+    driver->setAnswerParser([gate](const sources::SourceKind &kind, const QByteArray &body) {
         gate->enter();
-        const QList<ResultRow> rows = parseResultPage(engine, page);
+        const sources::SearchAnswer answer = kind.parseSearch(body);
         gate->leave();
-        return rows;
+        return answer;
     });
     Recorder recorder(driver.get());
     driver->GlobalSearch(u"大"_s);
@@ -622,17 +623,17 @@ void TestSearchDriver::failingParseGivesNoRows()
     QVERIFY(big.size() >= SearchDriver::kBackgroundParseBytes);
     serve(1, TestResponse::html(big));
     SearchDriver driver;
-    driver.setPageParser([](int engine, const QString &page) {
-        if (engine == 1)
+    driver.setAnswerParser([](const sources::SourceKind &kind, const QByteArray &body) {
+        if (kind.source().formTemplate == 1)
             throw std::bad_alloc();
-        return parseResultPage(engine, page);
+        return kind.parseSearch(body);
     });
     Recorder recorder(&driver);
     driver.GlobalSearch(u"大页"_s);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount(), 1, 20'000);
     checkCompleteSearch(recorder, {fixtureRows(0), Rows{}, fixtureRows(2), fixtureRows(3)});
 
-    driver.setPageParser({});
+    driver.setAnswerParser({});
     Recorder again(&driver);
     driver.GlobalSearch(u"大页"_s);
     QTRY_COMPARE_WITH_TIMEOUT(again.finishedCount(), 1, 20'000);

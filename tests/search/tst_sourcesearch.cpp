@@ -1,6 +1,7 @@
 // The search over a list of mixed sources: form sources beside API sources of
 // both dialects, against the loopback server.
 #include "fixtures.h"
+#include "listbook.h"
 #include "net/netpolicy.h"
 #include "sampleapi.h"
 #include "search/searchdriver.h"
@@ -50,7 +51,7 @@ class Recorder : public QObject
 public:
     explicit Recorder(SearchDriver *driver)
     {
-        connect(driver, &SearchDriver::engineRows, this, [this](int source, const QList<ResultRow> &rows) {
+        connect(driver, &SearchDriver::sourceRows, this, [this](int source, const QList<ResultRow> &rows) {
             rowsOf.insert(source, rows);
             order.append(source);
         });
@@ -164,8 +165,10 @@ void TestSourceSearch::mixedSourcesInListOrder()
                        api(u"silent"_s, SourceType::Xml, u"silent.example"_s),
                        api(u"xml"_s, SourceType::Xml, u"xml.example"_s),
                        api(u"closed"_s, SourceType::Json, u"closed.example"_s)};
+    const ListBook book(list);
+    QVERIFY(book.isValid());
     SearchDriver driver;
-    driver.setSources(list);
+    driver.setSourceBook(book.book());
     QCOMPARE(driver.enabledCount(), 6);
     Recorder recorder(&driver);
     driver.GlobalSearch(u"西游 记"_s);
@@ -218,8 +221,10 @@ void TestSourceSearch::pagesStopAtTheCap()
                 .arg(page.isEmpty() ? u"1"_s : page)
                 .toUtf8());
     });
+    const ListBook book({api(u"many"_s, SourceType::Json, u"many.example"_s)});
+    QVERIFY(book.isValid());
     SearchDriver driver;
-    driver.setSources({api(u"many"_s, SourceType::Json, u"many.example"_s)});
+    driver.setSourceBook(book.book());
     Recorder recorder(&driver);
     driver.GlobalSearch(u"x"_s);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 20'000);
@@ -241,8 +246,10 @@ void TestSourceSearch::supersededApiSearch()
         return TestResponse::html(
             u"{\"code\":1,\"pagecount\":2,\"list\":[{\"vod_id\":1,\"vod_name\":\"%1\"}]}"_s.arg(name).toUtf8());
     });
+    const ListBook book({api(u"a"_s, SourceType::Json, u"a.example"_s), api(u"b"_s, SourceType::Json, u"b.example"_s)});
+    QVERIFY(book.isValid());
     SearchDriver driver;
-    driver.setSources({api(u"a"_s, SourceType::Json, u"a.example"_s), api(u"b"_s, SourceType::Json, u"b.example"_s)});
+    driver.setSourceBook(book.book());
     Recorder recorder(&driver);
     driver.GlobalSearch(u"OLD"_s);
     QTRY_COMPARE(m_server.openConnections(), 2); // both second pages wait
@@ -255,8 +262,10 @@ void TestSourceSearch::supersededApiSearch()
 // A list with nothing switched on ends its search at once, with no rows.
 void TestSourceSearch::nothingEnabled()
 {
+    const ListBook book({api(u"off"_s, SourceType::Json, u"off.example"_s, false)});
+    QVERIFY(book.isValid());
     SearchDriver driver;
-    driver.setSources({api(u"off"_s, SourceType::Json, u"off.example"_s, false)});
+    driver.setSourceBook(book.book());
     QCOMPARE(driver.enabledCount(), 0);
     Recorder recorder(&driver);
     driver.GlobalSearch(u"x"_s);
@@ -283,8 +292,10 @@ void TestSourceSearch::answersInTheOtherDialect()
     const QList<Source> list{api(u"xml"_s, SourceType::Json, u"xml.example"_s),
                              api(u"json"_s, SourceType::Xml, u"json.example"_s),
                              api(u"own"_s, SourceType::Json, u"own.example"_s)};
+    const ListBook book(list);
+    QVERIFY(book.isValid());
     SearchDriver driver;
-    driver.setSources(list);
+    driver.setSourceBook(book.book());
     Recorder recorder(&driver);
     driver.GlobalSearch(u"西游记"_s);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 20'000);
@@ -339,8 +350,10 @@ void TestSourceSearch::manySourcesWaitTheirTurn()
         list.append(api(u"s%1"_s.arg(i), SourceType::Json, u"s%1.example"_s.arg(i)));
         expected.append(u"s%1.example"_s.arg(i));
     }
+    const ListBook book(list);
+    QVERIFY(book.isValid());
     SearchDriver driver;
-    driver.setSources(list);
+    driver.setSourceBook(book.book());
     Recorder recorder(&driver);
     driver.GlobalSearch(u"x"_s);
 

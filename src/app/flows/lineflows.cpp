@@ -11,9 +11,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-LineFlows::LineFlows(QComboBox *lineBox, QPushButton *probeButton, QNetworkAccessManager *manager, QObject *parent)
-    : QObject(parent), m_lineBox(lineBox), m_probeButton(probeButton), m_manager(manager),
-      m_probe(new LineProbe(manager, this))
+LineFlows::LineFlows(QComboBox *lineBox, QPushButton *probeButton, net::Network *network, QObject *parent)
+    : QObject(parent), m_lineBox(lineBox), m_probeButton(probeButton), m_network(network),
+      m_probe(new LineProbe(network, this))
 {
     connect(m_lineBox, &QComboBox::activated, this, &LineFlows::onChosen);
     connect(m_probeButton, &QPushButton::clicked, this, &LineFlows::probe);
@@ -65,7 +65,7 @@ void LineFlows::readNext()
 {
     const qsizetype hit = m_nextRead++;
     auto *read = new PageRead(
-        m_manager, m_hits.at(hit).row.link, m_hits.at(hit).parse,
+        m_network, m_hits.at(hit).row.link, m_hits.at(hit).parse,
         [this, hit](PageRead *done, const Expected<DetailPage> &page) {
             m_reads.removeOne(done);
             done->deleteLater();

@@ -11,7 +11,9 @@
 
 class LineProbe;
 class QComboBox;
-class QNetworkAccessManager;
+namespace net {
+class Network;
+}
 class QPushButton;
 
 // The lines of the detail page: lineBox names every play source of every hit
@@ -36,7 +38,8 @@ public:
         PageRead::BodyParser parse;
     };
 
-    LineFlows(QComboBox *lineBox, QPushButton *probeButton, QNetworkAccessManager *manager, QObject *parent);
+    // `network` null: the process's own.
+    LineFlows(QComboBox *lineBox, QPushButton *probeButton, net::Network *network, QObject *parent);
     ~LineFlows() override;
 
     // A row was opened: its hits, the first of them shown. Drops whatever
@@ -70,7 +73,7 @@ private:
 
     QComboBox *m_lineBox;
     QPushButton *m_probeButton;
-    QNetworkAccessManager *m_manager;
+    net::Network *m_network;
     LineProbe *m_probe;
     QList<Hit> m_hits;
     QList<bool> m_read; // per hit: its lines are in

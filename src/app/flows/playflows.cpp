@@ -7,7 +7,6 @@
 #include "app/widgets/resultmodel.h"
 #include "builtinplay.h"
 #include "libraryflows.h"
-#include "sourcebook.h"
 
 #include "library/addresslist.h"
 #include "library/favourites.h"

@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The group that setRows() fills; it stands before every engine's group.
+// The group that setRows() fills; it stands before every source's group.
 constexpr int kListGroup = std::numeric_limits<int>::min();
 
 } // namespace
@@ -401,7 +401,7 @@ qsizetype ResultModel::groupStart(int key) const
     return start;
 }
 
-void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
+void ResultModel::setSourceRows(int source, const QList<ResultRow> &rows)
 {
     Group packed = pack(rows);
     if (m_sortColumn >= 0 || m_merged) {
@@ -412,29 +412,29 @@ void ResultModel::setEngineRows(int engine, const QList<ResultRow> &rows)
             computeKeys(packed, known);
         }
         beginResetModel();
-        m_rowCount -= m_groups.value(engine).size();
-        m_groups.remove(engine);
+        m_rowCount -= m_groups.value(source).size();
+        m_groups.remove(source);
         if (!rows.isEmpty()) {
             m_rowCount += rows.size();
-            m_groups.insert(engine, std::move(packed));
+            m_groups.insert(source, std::move(packed));
         }
         regroup();
         applySort();
         endResetModel();
         return;
     }
-    const qsizetype start = groupStart(engine);
-    const qsizetype old = m_groups.value(engine).size();
+    const qsizetype start = groupStart(source);
+    const qsizetype old = m_groups.value(source).size();
     if (old > 0) {
         beginRemoveRows(QModelIndex(), int(start), int(start + old - 1));
-        m_groups.remove(engine);
+        m_groups.remove(source);
         m_rowCount -= old;
         endRemoveRows();
     }
     if (rows.isEmpty())
         return;
     beginInsertRows(QModelIndex(), int(start), int(start + rows.size() - 1));
-    m_groups.insert(engine, std::move(packed));
+    m_groups.insert(source, std::move(packed));
     m_rowCount += rows.size();
     endInsertRows();
 }

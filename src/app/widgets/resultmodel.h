@@ -60,10 +60,11 @@ public:
 
     // No rows left, list order.
     void clear();
-    // Puts `rows` as the group of `engine`, after the groups of lower
-    // engines and before those of higher ones; rows the engine gave before
-    // are replaced. Rows of other groups keep their selection.
-    void setEngineRows(int engine, const QList<ResultRow> &rows);
+    // Puts `rows` as the group of `source` (its position in the source
+    // list), after the groups of lower sources and before those of higher
+    // ones; rows the source gave before are replaced. Rows of other groups
+    // keep their selection.
+    void setSourceRows(int source, const QList<ResultRow> &rows);
     // Shows exactly `rows`, as one group (the favourites).
     void setRows(const QList<ResultRow> &rows);
 

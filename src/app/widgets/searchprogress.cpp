@@ -8,14 +8,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-SearchProgress::SearchProgress(int engineCount, QWidget *parent)
-    : QWidget(parent), m_engineCount(engineCount), m_text(new QLabel(this)), m_bar(new QProgressBar(this))
+SearchProgress::SearchProgress(int sourceCount, QWidget *parent)
+    : QWidget(parent), m_sourceCount(sourceCount), m_text(new QLabel(this)), m_bar(new QProgressBar(this))
 {
     setObjectName(u"searchProgress"_s);
     m_text->setObjectName(u"searchProgressText"_s);
     m_text->setTextFormat(Qt::PlainText);
     m_bar->setObjectName(u"searchProgressBar"_s);
-    m_bar->setRange(0, engineCount);
+    m_bar->setRange(0, sourceCount);
     m_bar->setTextVisible(false);
     m_bar->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QHBoxLayout(this);
@@ -33,18 +33,18 @@ void SearchProgress::restart(int rowCount, const QList<QString> &names)
 {
     m_names = names;
     if (!names.isEmpty())
-        m_engineCount = int(std::count_if(names.cbegin(), names.cend(), [](const QString &n) { return !n.isNull(); }));
+        m_sourceCount = int(std::count_if(names.cbegin(), names.cend(), [](const QString &n) { return !n.isNull(); }));
     m_status = QList<sources::SourceStatus>(names.size());
     m_answered.clear();
     m_truncated = false;
-    m_bar->setRange(0, qMax(1, m_engineCount));
+    m_bar->setRange(0, qMax(1, m_sourceCount));
     display(rowCount);
 }
 
-void SearchProgress::markAnswered(int engine, int rowCount)
+void SearchProgress::markAnswered(int source, int rowCount)
 {
-    if (engine >= 0)
-        m_answered.insert(engine);
+    if (source >= 0)
+        m_answered.insert(source);
     display(rowCount);
 }
 
@@ -102,7 +102,7 @@ void SearchProgress::display(int rowCount)
     m_rowCount = rowCount;
     const int answered = int(m_answered.size());
     m_bar->setValue(qMin(answered, m_bar->maximum()));
-    QString text = u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(m_engineCount).arg(rowCount);
+    QString text = u"引擎 %1/%2，结果 %3 条"_s.arg(answered).arg(m_sourceCount).arg(rowCount);
     if (m_truncated)
         text += u"（已截断）"_s;
     m_text->setText(text);

@@ -19,15 +19,17 @@ class SearchProgress : public QWidget
     Q_OBJECT
 
 public:
-    SearchProgress(int engineCount, QWidget *parent);
+    // `sourceCount` sources are counted (N of "n/N") until a restart names
+    // those asked.
+    SearchProgress(int sourceCount, QWidget *parent);
 
     // A new search: no source has answered yet, and the list holds
     // `rowCount` rows. `names` are the sources asked, by position in the
     // list (empty names for those not asked); their count is N of "n/N".
     void restart(int rowCount);
     void restart(int rowCount, const QList<QString> &names);
-    // Source `engine` has answered (counted once however often it does).
-    void markAnswered(int engine, int rowCount);
+    // Source `source` has answered (counted once however often it does).
+    void markAnswered(int source, int rowCount);
     // How source `source` fared; `truncated` when rows of it were left out.
     void setSourceStatus(int source, const sources::SourceStatus &status, bool truncated);
     // The list now holds `rowCount` rows.
@@ -48,7 +50,7 @@ public:
 private:
     void display(int rowCount);
 
-    int m_engineCount;
+    int m_sourceCount;
     QSet<int> m_answered;
     QList<QString> m_names;
     QList<sources::SourceStatus> m_status;

@@ -10,7 +10,6 @@
 #include "app/flows/noticeflows.h"
 #include "app/flows/playflows.h"
 #include "app/flows/searchsettings.h"
-#include "app/flows/sourcebook.h"
 #include "app/flows/updateflows.h"
 #include "app/widgets/autosizelabel.h"
 #include "app/widgets/enterkey.h"
@@ -23,6 +22,7 @@
 #include "frmmainlayout.h"
 #include "proxysettingspage.h"
 #include "settingswindow.h"
+#include "sources/sourcebook.h"
 #include "sourceswindow.h"
 
 #include "detail/hitopener.h"
@@ -96,16 +96,14 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
 
     m_sourceBook = new SourceBook(programFolder, this);
     m_search = new SearchDriver(this);
+    m_search->setSourceBook(m_sourceBook);
     m_opener = new HitOpener(this);
-    connect(m_sourceBook, &SourceBook::changed, this, [this](const QList<sources::Source> &list) {
-        m_search->setSources(list);
-        m_opener->setSources(list);
-    });
+    m_opener->setSourceBook(m_sourceBook);
     connect(m_search, &SearchDriver::sourceFinished, m_searchProgress, &SearchProgress::setSourceStatus);
     m_posterFetch = new PosterFetch(this);
     m_notices = new NoticeFlows(this, m_hintLabel, m_copyBox);
-    connect(m_search, &SearchDriver::engineRows, this, &FrmMain::onEngineRows);
-    connect(m_search, &SearchDriver::engineAnswered, this, &FrmMain::onEngineAnswered);
+    connect(m_search, &SearchDriver::sourceRows, this, &FrmMain::onSourceRows);
+    connect(m_search, &SearchDriver::sourceAnswered, this, &FrmMain::onSourceAnswered);
     connect(m_search, &SearchDriver::searchFinished, this, &FrmMain::onSearchFinished);
     connect(m_opener, &HitOpener::opened, this, [this](const QString &link, const DetailPage &page) {
         applyDetailPage(page);
@@ -116,15 +114,15 @@ FrmMain::FrmMain(const QString &programFolder, QWidget *parent)
             [this](const QString &, const QByteArray &bytes) { m_poster->showPictureBytes(bytes); });
     connect(m_notices, &NoticeFlows::finished, this, &FrmMain::noticeCheckFinished);
 
-    m_manager = net::Network::shared()->manager(); // the one of the whole program
-    m_lines = new LineFlows(m_lineBox, m_probeButton, m_manager, this);
+    net::Network *network = net::Network::shared(); // the one of the whole program
+    m_lines = new LineFlows(m_lineBox, m_probeButton, network, this);
     connect(m_lines, &LineFlows::openHit, this, [this](qsizetype, const ResultRow &hit) { openRow(hit); });
     connect(m_lines, &LineFlows::showPlaySource, this, [this](int source) {
         PlayList *list = source == 0 ? m_webSources : m_playerSources;
         list->setFocus();
     });
     auto *updates = new FavouriteUpdates(
-        programFolder, m_manager, [this](const QString &link) { return m_opener->parserFor(link); }, this);
+        programFolder, network, [this](const QString &link) { return m_opener->parserFor(link); }, this);
     m_updates = new UpdateFlows(updates, m_model, m_checkUpdatesButton, m_updateProgress, m_historyButton, this);
     m_updates->load();
     const bool merged = searchsettings::readMerge(AppSettings::filePath(programFolder));
@@ -252,9 +250,14 @@ void FrmMain::load(Skin skin)
     show();
     setupResultList();
     const QPointer<FrmMain> alive(this);
-    m_sourceBook->load(this);
+    const QString problem = m_sourceBook->load();
     if (!alive)
         return;
+    if (!problem.isEmpty()) {
+        MsgBox::show(this, problem, u"资源站"_s, MsgBox::Icon::Warning);
+        if (!alive)
+            return;
+    }
     look::fitLabelsAfterFirstPaint(m_detailPage, this, kNoticeLatestMs);
     m_notices->startAfterFirstPaint(kNoticeLatestMs);
 }
@@ -300,11 +303,11 @@ void FrmMain::GlobalSearch(const QString &keyword)
     m_search->GlobalSearch(keyword);
 }
 
-void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
+void FrmMain::onSourceRows(int source, const QList<ResultRow> &rows)
 {
     // Merged, arriving rows regroup the list: the current row stays current.
     const QString current = m_model->isMerged() ? m_model->row(m_resultList->currentIndex().row()).link : QString();
-    m_model->setEngineRows(engine, rows);
+    m_model->setSourceRows(source, rows);
     if (!current.isEmpty()) {
         const int row = m_model->indexOfLink(current);
         if (row >= 0)
@@ -313,10 +316,10 @@ void FrmMain::onEngineRows(int engine, const QList<ResultRow> &rows)
     m_searchProgress->setRowCount(m_model->rowCount());
 }
 
-void FrmMain::onEngineAnswered(int engine, int rowCount)
+void FrmMain::onSourceAnswered(int source, int rowCount)
 {
     Q_UNUSED(rowCount);
-    m_searchProgress->markAnswered(engine, m_model->rowCount());
+    m_searchProgress->markAnswered(source, m_model->rowCount());
 }
 
 void FrmMain::onSearchFinished()

@@ -20,7 +20,6 @@ class PosterFetch;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QNetworkAccessManager;
 class QLineEdit;
 class PlayList;
 class QPlainTextEdit;
@@ -137,8 +136,8 @@ public Q_SLOTS:
     void copyUpdateAddress();
 
     // A search's progress, as its engines answer.
-    void onEngineRows(int engine, const QList<ResultRow> &rows);
-    void onEngineAnswered(int engine, int rowCount);
+    void onSourceRows(int source, const QList<ResultRow> &rows);
+    void onSourceAnswered(int source, int rowCount);
     void onSearchFinished();
 
 Q_SIGNALS:
@@ -196,7 +195,6 @@ private:
     NoticeFlows *m_notices = nullptr;
     PlayFlows *m_play = nullptr;
     QPointer<SettingsWindow> m_settings;
-    QNetworkAccessManager *m_manager = nullptr; // the lines' and the update check's
     LineFlows *m_lines = nullptr;
     UpdateFlows *m_updates = nullptr;
     QString m_currentRecord;

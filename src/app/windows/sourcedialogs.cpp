@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -83,16 +82,6 @@ public:
         return edited;
     }
 
-    QString openFile(QWidget *parent) override
-    {
-        return QFileDialog::getOpenFileName(parent, u"导入资源站列表"_s, {}, u"JSON (*.json);;所有文件 (*)"_s);
-    }
-
-    QString saveFile(QWidget *parent, const QString &suggested) override
-    {
-        return QFileDialog::getSaveFileName(parent, u"导出资源站列表"_s, suggested, u"JSON (*.json)"_s);
-    }
-
     QString address(QWidget *parent) override
     {
         return QInputDialog::getText(parent, u"从网址导入"_s, u"资源站列表的地址 (http/https)："_s).trimmed();
@@ -107,16 +96,6 @@ Presenter *g_presenter = &g_real;
 std::optional<sources::Source> editSource(QWidget *parent, const QString &title, const sources::Source &source)
 {
     return g_presenter->editSource(parent, title, source);
-}
-
-QString openFile(QWidget *parent)
-{
-    return g_presenter->openFile(parent);
-}
-
-QString saveFile(QWidget *parent, const QString &suggested)
-{
-    return g_presenter->saveFile(parent, suggested);
 }
 
 QString address(QWidget *parent)

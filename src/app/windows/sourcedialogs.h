@@ -9,7 +9,8 @@
 class QWidget;
 
 // The dialogs of the sources window, behind one seam like the message boxes:
-// tests put a presenter of their own in place and preset the answers.
+// tests put a presenter of their own in place and preset the answers. Files
+// are picked through desktop::pickFile, as everywhere else.
 namespace SourceDialogs {
 
 class Presenter
@@ -19,17 +20,11 @@ public:
     // The source as edited; none when the user cancelled.
     virtual std::optional<sources::Source> editSource(QWidget *parent, const QString &title,
                                                       const sources::Source &source) = 0;
-    // A file to import from; empty when cancelled.
-    virtual QString openFile(QWidget *parent) = 0;
-    // A file to export to; empty when cancelled.
-    virtual QString saveFile(QWidget *parent, const QString &suggested) = 0;
     // An http(s) address to import from; empty when cancelled.
     virtual QString address(QWidget *parent) = 0;
 };
 
 std::optional<sources::Source> editSource(QWidget *parent, const QString &title, const sources::Source &source);
-QString openFile(QWidget *parent);
-QString saveFile(QWidget *parent, const QString &suggested);
 QString address(QWidget *parent);
 
 // Replaces the presenter (nullptr brings back the real dialogs). The caller

@@ -1,26 +1,24 @@
 #include "sourceswindow.h"
 
+#include "app/desktop/desktopseams.h"
 #include "app/desktop/msgbox.h"
-#include "app/flows/sourcebook.h"
+#include "app/flows/sourceimport.h"
 #include "sourcedialogs.h"
 
-#include "net/netpolicy.h"
-#include "net/urldownload.h"
-#include "sources/siteimport.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcecheck.h"
 #include "sources/sourcelist.h"
 #include "text/plaintext.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QShortcut>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,7 +52,9 @@ QPointer<SourcesWindow> g_window;
 
 SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
     : QWidget(parent, Qt::Window), m_book(book), m_table(new QTableWidget(this)), m_message(new QLabel(this)),
-      m_check(new sources::SourceCheck(this))
+      m_check(new sources::SourceCheck(this)),
+      m_import(new SourceImport(
+          book, [this](const sources::SourceListChange &change) { return save(change); }, this))
 {
     setObjectName(u"FrmSources"_s);
     setWindowTitle(u"资源站"_s);
@@ -135,14 +135,19 @@ SourcesWindow::SourcesWindow(SourceBook *book, QWidget *parent)
         Q_EMIT checkFinished();
     });
     connect(m_book, &SourceBook::changed, this, [this] { refresh(); });
+    connect(m_import, &SourceImport::downloading, this,
+            [this](const QString &address) { setMessage(u"正在下载 %1…"_s.arg(address)); });
+    connect(m_import, &SourceImport::finished, this, [this](const QString &message) {
+        setMessage(message);
+        Q_EMIT importFinished();
+    });
     refresh();
 }
 
 SourcesWindow::~SourcesWindow()
 {
     m_check->cancel();
-    if (m_download)
-        m_download->cancel();
+    m_import->cancel();
 }
 
 SourcesWindow *SourcesWindow::showFor(SourceBook *book, QWidget *over)
@@ -512,79 +517,28 @@ void SourcesWindow::disableFailed()
 
 void SourcesWindow::importFile()
 {
-    const QString path = SourceDialogs::openFile(this);
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    QByteArray bytes;
-    const qint64 maxBytes = net::limits(net::Transfer::SiteList).maxBytes;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
-        bytes = file.read(maxBytes);
-    if (bytes.isEmpty() || file.error() != QFileDevice::NoError) {
-        setMessage(u"无法读取 %1"_s.arg(QDir::toNativeSeparators(path)));
-        Q_EMIT importFinished();
-        return;
-    }
-    importBytes(bytes);
+    const QString path =
+        desktop::pickFile(this, desktop::Pick::Open, u"导入资源站列表"_s, {}, u"JSON (*.json);;所有文件 (*)"_s);
+    if (!path.isEmpty())
+        m_import->fromFile(path);
 }
 
 void SourcesWindow::importAddress()
 {
     const QString address = SourceDialogs::address(this);
-    if (address.isEmpty())
-        return;
-    if (!sources::isWebAddress(address)) {
-        setMessage(u"只能从 http 或 https 地址导入：%1"_s.arg(address));
-        Q_EMIT importFinished();
-        return;
-    }
-    if (m_download)
-        m_download->cancel();
-    auto *download = new UrlDownload(nullptr, address, 2048, this, net::limits(net::Transfer::SiteList));
-    m_download = download;
-    setMessage(u"正在下载 %1…"_s.arg(address));
-    connect(download, &UrlDownload::finished, this, [this, download, address](const QByteArray &bytes) {
-        download->deleteLater();
-        if (bytes.isEmpty()) {
-            setMessage(u"无法下载 %1"_s.arg(address));
-            Q_EMIT importFinished();
-            return;
-        }
-        importBytes(bytes);
-    });
-    download->start();
+    if (!address.isEmpty())
+        m_import->fromAddress(address);
 }
 
 void SourcesWindow::importBytes(const QByteArray &bytes)
 {
-    Expected<sources::ImportResult> imported = sources::importSites(bytes, m_book->sources());
-    if (!imported) {
-        setMessage(u"无法导入：%1"_s.arg(imported.error().reason));
-        Q_EMIT importFinished();
-        return;
-    }
-    const QPointer<SourcesWindow> alive(this);
-    bool saved = true;
-    if (!imported.value().sources.isEmpty()) {
-        // Against the list in the file at the moment of saving: another
-        // running copy may have added some of the same sites meanwhile.
-        const auto add = [&bytes, &imported](const QList<Source> &latest) -> Expected<QList<Source>> {
-            imported = sources::importSites(bytes, latest);
-            if (!imported)
-                return imported.error();
-            return latest + imported.value().sources;
-        };
-        saved = save(add);
-    }
-    if (!alive)
-        return;
-    setMessage(saved ? imported.value().summary() : u"导入未保存"_s);
-    Q_EMIT importFinished();
+    m_import->fromBytes(bytes);
 }
 
 void SourcesWindow::exportList()
 {
-    const QString path = SourceDialogs::saveFile(this, QString::fromUtf16(sources::kListFileName));
+    const QString path = desktop::pickFile(this, desktop::Pick::Save, u"导出资源站列表"_s,
+                                           QString::fromUtf16(sources::kListFileName), u"JSON (*.json)"_s);
     if (path.isEmpty())
         return;
     const Expected<void> written = sources::writeSourceList(path, m_book->sources());

@@ -6,14 +6,13 @@
 
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
 class SourceBook;
-class UrlDownload;
+class SourceImport;
 
 namespace sources {
 class SourceCheck;
@@ -21,8 +20,9 @@ class SourceCheck;
 
 // The sources window ("FrmSources"): the list of sources in search order, and
 // what users do with it. Every change is saved at once through the book; a
-// change that cannot be saved is reported and not made. Dialogs go through
-// SourceDialogs, messages through MsgBox.
+// change that cannot be saved is reported and not made. Imports are read and
+// downloaded by SourceImport, which hands back their outcome. Dialogs go
+// through SourceDialogs, messages through MsgBox.
 class SourcesWindow : public QWidget
 {
     Q_OBJECT
@@ -81,7 +81,7 @@ private:
     QLabel *m_message;
     QPushButton *m_disableFailedButton;
     sources::SourceCheck *m_check;
-    QPointer<UrlDownload> m_download;
+    SourceImport *m_import;
     QHash<QString, sources::SourceStatus> m_checked; // by key, from the last check
     bool m_filling = false;
 };

@@ -7,9 +7,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-FavouriteUpdates::FavouriteUpdates(const QString &folder, QNetworkAccessManager *manager,
-                                   UpdateCheck::ParserFor parserFor, QObject *parent)
-    : QObject(parent), m_folder(folder), m_check(new UpdateCheck(manager, std::move(parserFor), this))
+FavouriteUpdates::FavouriteUpdates(const QString &folder, net::Network *network, UpdateCheck::ParserFor parserFor,
+                                   QObject *parent)
+    : QObject(parent), m_folder(folder), m_check(new UpdateCheck(network, std::move(parserFor), this))
 {
     connect(m_check, &UpdateCheck::hitRead, this, &FavouriteUpdates::onHitRead);
     connect(m_check, &UpdateCheck::finished, this, [this] { Q_EMIT finished(save()); });

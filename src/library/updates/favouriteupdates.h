@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
-class QNetworkAccessManager;
+namespace net {
+class Network;
+}
 
 // The favourites' update check as the window sees it: what was seen of each
 // kept hit (favourites-state.json in the data folder), the flags, the
@@ -24,7 +26,8 @@ class FavouriteUpdates : public QObject
     Q_OBJECT
 
 public:
-    FavouriteUpdates(const QString &folder, QNetworkAccessManager *manager, UpdateCheck::ParserFor parserFor,
+    // `network` null: the process's own.
+    FavouriteUpdates(const QString &folder, net::Network *network, UpdateCheck::ParserFor parserFor,
                      QObject *parent = nullptr);
 
     // Reads what earlier checks saw. A file that cannot be read is copied

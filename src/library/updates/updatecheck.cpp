@@ -7,8 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-UpdateCheck::UpdateCheck(QNetworkAccessManager *manager, ParserFor parserFor, QObject *parent)
-    : QObject(parent), m_manager(manager), m_parserFor(std::move(parserFor))
+UpdateCheck::UpdateCheck(net::Network *network, ParserFor parserFor, QObject *parent)
+    : QObject(parent), m_network(network), m_parserFor(std::move(parserFor))
 {
 }
 
@@ -50,7 +50,7 @@ void UpdateCheck::startNext()
 {
     const QString link = m_links.at(m_next++);
     auto *read = new PageRead(
-        m_manager, link, m_parserFor(link),
+        m_network, link, m_parserFor(link),
         [this, generation = m_generation](PageRead *done, const Expected<DetailPage> &page) {
             if (generation == m_generation)
                 onRead(done, page);

@@ -11,7 +11,9 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
+namespace net {
+class Network;
+}
 
 // Re-reads the pages of kept hits for the favourites' update check, at most
 // kPagesAtOnce at a time, each within the limits of a page, and tells for
@@ -30,7 +32,8 @@ public:
     // The parser of a link's page (by the link's source).
     using ParserFor = std::function<PageRead::BodyParser(const QString &link)>;
 
-    UpdateCheck(QNetworkAccessManager *manager, ParserFor parserFor, QObject *parent = nullptr);
+    // `network` null: the process's own.
+    UpdateCheck(net::Network *network, ParserFor parserFor, QObject *parent = nullptr);
     ~UpdateCheck() override;
 
     void start(const QStringList &links);
@@ -50,7 +53,7 @@ private:
     void startNext();
     void onRead(PageRead *read, const Expected<DetailPage> &page);
 
-    QNetworkAccessManager *m_manager;
+    net::Network *m_network;
     ParserFor m_parserFor;
     QStringList m_links;
     QList<PageRead *> m_reads;

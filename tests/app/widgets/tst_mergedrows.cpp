@@ -78,8 +78,8 @@ void TestMergedRows::grouping()
     ResultModel model;
     QAbstractItemModelTester tester(&model);
     model.setMerged(true);
-    model.setEngineRows(0, engine0);
-    model.setEngineRows(1, engine1);
+    model.setSourceRows(0, engine0);
+    model.setSourceRows(1, engine1);
     QCOMPARE(shownNames(model), names);
     // Category, time and link are the first hit's, and the row is that hit.
     QCOMPARE(model.row(0), engine0.first());
@@ -92,8 +92,8 @@ void TestMergedRows::togglesAtOnce()
 {
     ResultModel model;
     QAbstractItemModelTester tester(&model);
-    model.setEngineRows(0, {hit(u"西游记"_s, u"a1"_s), hit(u"红楼梦"_s, u"a2"_s)});
-    model.setEngineRows(1, {hit(u"西游记"_s, u"b1"_s)});
+    model.setSourceRows(0, {hit(u"西游记"_s, u"a1"_s), hit(u"红楼梦"_s, u"a2"_s)});
+    model.setSourceRows(1, {hit(u"西游记"_s, u"b1"_s)});
     QCOMPARE(model.rowCount(), 3);
     model.setMerged(true);
     QCOMPARE(shownNames(model), (QStringList{u"西游记（2 个源）"_s, u"红楼梦"_s}));
@@ -113,13 +113,13 @@ void TestMergedRows::laterRowsJoin()
     ResultModel model;
     QAbstractItemModelTester tester(&model);
     model.setMerged(true);
-    model.setEngineRows(2, {hit(u"西游记"_s, u"c1"_s)});
+    model.setSourceRows(2, {hit(u"西游记"_s, u"c1"_s)});
     QCOMPARE(shownNames(model), QStringList{u"西游记"_s});
-    model.setEngineRows(3, {hit(u"西游记"_s, u"d1"_s)});
+    model.setSourceRows(3, {hit(u"西游记"_s, u"d1"_s)});
     QCOMPARE(shownNames(model), QStringList{u"西游记（2 个源）"_s});
     QCOMPARE(model.row(0).link, u"http://site/c1"_s);
     // A source before them in the list gives the group its first hit.
-    model.setEngineRows(0, {hit(u"西游记(1986)"_s, u"a1"_s)});
+    model.setSourceRows(0, {hit(u"西游记(1986)"_s, u"a1"_s)});
     QCOMPARE(shownNames(model), QStringList{u"西游记(1986)（3 个源）"_s});
     QCOMPARE(model.row(0).link, u"http://site/a1"_s);
 }
@@ -128,8 +128,8 @@ void TestMergedRows::mergedRowStandsForItsHits()
 {
     ResultModel model;
     model.setMerged(true);
-    model.setEngineRows(0, {hit(u"红楼梦"_s, u"a1"_s), hit(u"西游记"_s, u"a2"_s)});
-    model.setEngineRows(1, {hit(u"西游记"_s, u"b1"_s)});
+    model.setSourceRows(0, {hit(u"红楼梦"_s, u"a1"_s), hit(u"西游记"_s, u"a2"_s)});
+    model.setSourceRows(1, {hit(u"西游记"_s, u"b1"_s)});
     QCOMPARE(model.hits(1).size(), 2);
     QCOMPARE(model.hits(1).at(0).link, u"http://site/a2"_s);
     QCOMPARE(model.hits(1).at(1).link, u"http://site/b1"_s);
@@ -148,12 +148,12 @@ void TestMergedRows::sortsMergedRows()
     ResultModel model;
     QAbstractItemModelTester tester(&model);
     model.setMerged(true);
-    model.setEngineRows(0, {hit(u"c"_s, u"a1"_s), hit(u"a"_s, u"a2"_s)});
-    model.setEngineRows(1, {hit(u"b"_s, u"b1"_s), hit(u"c"_s, u"b2"_s)});
+    model.setSourceRows(0, {hit(u"c"_s, u"a1"_s), hit(u"a"_s, u"a2"_s)});
+    model.setSourceRows(1, {hit(u"b"_s, u"b1"_s), hit(u"c"_s, u"b2"_s)});
     model.sort(ResultModel::NameColumn, Qt::DescendingOrder);
     QCOMPARE(shownNames(model), (QStringList{u"c（2 个源）"_s, u"b"_s, u"a"_s}));
     QCOMPARE(model.hits(0).size(), 2);
-    model.setEngineRows(2, {hit(u"b"_s, u"c1"_s)});
+    model.setSourceRows(2, {hit(u"b"_s, u"c1"_s)});
     QCOMPARE(shownNames(model), (QStringList{u"c（2 个源）"_s, u"b（2 个源）"_s, u"a"_s}));
     model.setMerged(false);
     QCOMPARE(shownNames(model), (QStringList{u"c"_s, u"c"_s, u"b"_s, u"b"_s, u"a"_s}));

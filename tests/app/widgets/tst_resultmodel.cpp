@@ -64,7 +64,7 @@ void TestResultModel::groupsInEngineOrder()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (const QString &step : std::as_const(steps)) {
         const QStringList parts = step.split(u':');
-        model.setEngineRows(parts.at(0).toInt(), rowsOf(parts.at(1), parts.at(2).toInt()));
+        model.setSourceRows(parts.at(0).toInt(), rowsOf(parts.at(1), parts.at(2).toInt()));
     }
     QCOMPARE(names(model), expected);
 }
@@ -72,7 +72,7 @@ void TestResultModel::groupsInEngineOrder()
 void TestResultModel::columnsAndRoles()
 {
     ResultModel model;
-    model.setEngineRows(0, {{u"名"_s, u"类"_s, u"时"_s, u"http://l"_s}});
+    model.setSourceRows(0, {{u"名"_s, u"类"_s, u"时"_s, u"http://l"_s}});
     QCOMPARE(model.columnCount(), 4);
     const QStringList headers{u"资源名称"_s, u"影片类别"_s, u"更新时间"_s, u"链接地址"_s};
     const QStringList cells{u"名"_s, u"类"_s, u"时"_s, u"http://l"_s};
@@ -90,23 +90,23 @@ void TestResultModel::setRowsAndClear()
 {
     ResultModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setEngineRows(2, rowsOf(u"c"_s, 2));
+    model.setSourceRows(2, rowsOf(u"c"_s, 2));
     model.setRows(rowsOf(u"f"_s, 3));
     QCOMPARE(names(model), u"f0 f1 f2"_s);
     // Rows given after the favourites go after them.
-    model.setEngineRows(0, rowsOf(u"a"_s, 1));
+    model.setSourceRows(0, rowsOf(u"a"_s, 1));
     QCOMPARE(names(model), u"f0 f1 f2 a0"_s);
 
     model.clear();
     QCOMPARE(model.rowCount(), 0);
-    model.setEngineRows(1, rowsOf(u"b"_s, 1));
+    model.setSourceRows(1, rowsOf(u"b"_s, 1));
     QCOMPARE(names(model), u"b0"_s);
 }
 
 void TestResultModel::rowOutOfRange()
 {
     ResultModel model;
-    model.setEngineRows(0, rowsOf(u"a"_s, 1));
+    model.setSourceRows(0, rowsOf(u"a"_s, 1));
     QCOMPARE(model.row(-1), ResultRow());
     QCOMPARE(model.row(1), ResultRow());
     QCOMPARE(model.row(0).name, u"a0"_s);
@@ -130,8 +130,8 @@ void TestResultModel::textsComeBackWhole()
     ResultModel model;
     QList<ResultRow> rows = rowsOf(u"a"_s, 3);
     rows[1] = ResultRow{odd, odd, odd, odd};
-    model.setEngineRows(2, rows);
-    model.setEngineRows(0, rowsOf(u"b"_s, 2));
+    model.setSourceRows(2, rows);
+    model.setSourceRows(0, rowsOf(u"b"_s, 2));
     QCOMPARE(model.row(3), rows.at(1));
     QCOMPARE(model.data(model.index(3, ResultModel::CategoryColumn)).toString(), odd);
     model.sort(ResultModel::NameColumn);
@@ -144,11 +144,11 @@ void TestResultModel::selectionFollowsRows()
 {
     ResultModel model;
     QItemSelectionModel selection(&model);
-    model.setEngineRows(2, rowsOf(u"c"_s, 3));
+    model.setSourceRows(2, rowsOf(u"c"_s, 3));
     selection.select(model.index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
-    model.setEngineRows(0, rowsOf(u"a"_s, 2));
-    model.setEngineRows(3, rowsOf(u"d"_s, 2));
+    model.setSourceRows(0, rowsOf(u"a"_s, 2));
+    model.setSourceRows(3, rowsOf(u"d"_s, 2));
     QCOMPARE(selection.selectedRows().size(), 1);
     const int row = selection.selectedRows().first().row();
     QCOMPARE(row, 3);

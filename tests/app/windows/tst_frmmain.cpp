@@ -275,7 +275,7 @@ void TestFrmMain::resultList()
     QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(view->verticalHeader()->isHidden());
 
-    m_window->onEngineRows(0, rowsOf(u"a"_s, 3));
+    m_window->onSourceRows(0, rowsOf(u"a"_s, 3));
     const QModelIndex link = view->model()->index(1, 3);
     QCOMPARE(link.data().toString(), u"http://e.example/a1"_s);
     QVERIFY(!(view->model()->flags(link) & Qt::ItemIsEditable));
@@ -332,7 +332,7 @@ void TestFrmMain::accessKeys()
 
 void TestFrmMain::enterInKeywordBoxDoesNotSearch()
 {
-    m_window->onEngineRows(1, rowsOf(u"old"_s, 5));
+    m_window->onSourceRows(1, rowsOf(u"old"_s, 5));
     QTest::keyClicks(control("Text1"), u"abc"_s);
     QTest::keyClick(control("Text1"), Qt::Key_Return);
     QTest::keyClick(control("Text1"), Qt::Key_Enter);
@@ -352,7 +352,7 @@ void TestFrmMain::searchEmptiesListAndPassesKeywordAsTyped_data()
 void TestFrmMain::searchEmptiesListAndPassesKeywordAsTyped()
 {
     QFETCH(QString, keyword);
-    m_window->onEngineRows(1, rowsOf(u"old"_s, 5));
+    m_window->onSourceRows(1, rowsOf(u"old"_s, 5));
     auto *text1 = control<QLineEdit>("Text1");
     text1->setText(keyword);
 
@@ -395,11 +395,11 @@ void TestFrmMain::searchProgress()
     QCOMPARE(bar->maximum(), 4);
     QCOMPARE(text->text(), u"引擎 0/4，结果 0 条"_s);
 
-    m_window->onEngineRows(2, rowsOf(u"c"_s, 2));
-    m_window->onEngineAnswered(2, 2);
-    m_window->onEngineAnswered(0, 0);
-    m_window->onEngineRows(1, rowsOf(u"b"_s, 3));
-    m_window->onEngineAnswered(1, 3);
+    m_window->onSourceRows(2, rowsOf(u"c"_s, 2));
+    m_window->onSourceAnswered(2, 2);
+    m_window->onSourceAnswered(0, 0);
+    m_window->onSourceRows(1, rowsOf(u"b"_s, 3));
+    m_window->onSourceAnswered(1, 3);
     QCOMPARE(bar->value(), 3);
     QCOMPARE(text->text(), u"引擎 3/4，结果 5 条"_s);
     // Groups stand in engine order, whatever order they came in.
@@ -407,10 +407,10 @@ void TestFrmMain::searchProgress()
     QVERIFY(control("Command2")->isEnabled());
 
     // An engine that answers twice is counted once.
-    m_window->onEngineAnswered(1, 3);
+    m_window->onSourceAnswered(1, 3);
     QCOMPARE(bar->value(), 3);
 
-    m_window->onEngineAnswered(3, 0);
+    m_window->onSourceAnswered(3, 0);
     m_window->onSearchFinished();
     QVERIFY(!progress->isVisible());
     QCOMPARE(m_window->resultModel()->rowCount(), 5);
@@ -424,7 +424,7 @@ void TestFrmMain::searchProgress()
 void TestFrmMain::doubleClickOpensSelectedRow()
 {
     auto *view = control<QTableView>("ListView1");
-    m_window->onEngineRows(2, rowsOf(u"c"_s, 4));
+    m_window->onSourceRows(2, rowsOf(u"c"_s, 4));
 
     const QRect rect = view->visualRect(view->model()->index(2, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -435,7 +435,7 @@ void TestFrmMain::doubleClickOpensSelectedRow()
 
     // Rows of a lower engine that arrive later push the selected row down;
     // the selection goes with it.
-    m_window->onEngineRows(1, rowsOf(u"b"_s, 2));
+    m_window->onSourceRows(1, rowsOf(u"b"_s, 2));
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().row(), 4);
@@ -444,7 +444,7 @@ void TestFrmMain::doubleClickOpensSelectedRow()
 
 void TestFrmMain::backShowsSearchPageUnchanged()
 {
-    m_window->onEngineRows(0, rowsOf(u"a"_s, 3));
+    m_window->onSourceRows(0, rowsOf(u"a"_s, 3));
     control<PlayList>("List1")->addItem(u"第1集$http://v.example/1.m3u8"_s);
     control<QPlainTextEdit>("Text2")->setPlainText(u"简介"_s);
     m_window->showDetailPage();
@@ -462,8 +462,8 @@ void TestFrmMain::backShowsSearchPageUnchanged()
 void TestFrmMain::manyRows()
 {
     auto *view = control<QTableView>("ListView1");
-    m_window->onEngineRows(3, rowsOf(u"d"_s, 20000));
-    m_window->onEngineRows(0, rowsOf(u"a"_s, 10));
+    m_window->onSourceRows(3, rowsOf(u"d"_s, 20000));
+    m_window->onSourceRows(0, rowsOf(u"a"_s, 10));
     QCOMPARE(view->model()->rowCount(), 20010);
     view->scrollToBottom();
     QVERIFY(view->rowAt(view->viewport()->height() - 2) > 19000);
@@ -505,7 +505,7 @@ void TestFrmMain::eventsHandedOn()
     QTest::mouseDClick(control("Label5"), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
 
-    m_window->onEngineRows(0, rowsOf(u"a"_s, 1));
+    m_window->onSourceRows(0, rowsOf(u"a"_s, 1));
     m_window->openHit(0);
     m_window->showDetailPage();
     m_boxes->answers = {MsgBox::Answer::No};

@@ -121,7 +121,7 @@ void TestKeyboard::enterInResultListOpensTheRow()
     QList<ResultRow> rows;
     for (int i = 0; i < 3; ++i)
         rows.append({u"hit"_s + QString::number(i), u"电影"_s, u"2024-01-01"_s, QString()});
-    m_window->onEngineRows(0, rows);
+    m_window->onSourceRows(0, rows);
     auto *view = control<QTableView>(u"ListView1"_s);
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 0));

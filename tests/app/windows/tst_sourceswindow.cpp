@@ -1,6 +1,6 @@
 // The program's list of sources: start-up with a broken file, the sources
 // window's editing, import, check and export, and sorting the result list.
-#include "app/flows/sourcebook.h"
+#include "app/desktop/desktopseams.h"
 #include "app/widgets/playentrylist.h"
 #include "app/widgets/resultmodel.h"
 #include "app/widgets/searchprogress.h"
@@ -12,6 +12,7 @@
 #include "sampleapi.h"
 #include "search/searchdriver.h"
 #include "shownas.h"
+#include "sources/sourcebook.h"
 #include "sources/sourcelist.h"
 #include "testproxy.h"
 #include "testserver.h"
@@ -37,12 +38,22 @@ using sources::SourceType;
 
 namespace {
 
-// Stands in for the sources window's dialogs and answers as preset.
+// Stands in for the sources window's dialogs and the file picker, and
+// answers as preset.
 class FakeDialogs final : public SourceDialogs::Presenter
 {
 public:
-    FakeDialogs() : m_previous(SourceDialogs::setPresenter(this)) {}
-    ~FakeDialogs() override { SourceDialogs::setPresenter(m_previous); }
+    FakeDialogs()
+        : m_previous(SourceDialogs::setPresenter(this)),
+          m_previousPicker(desktop::setFilePicker(
+              [this](QWidget *, desktop::Pick, const QString &, const QString &, const QString &) { return file; }))
+    {
+    }
+    ~FakeDialogs() override
+    {
+        desktop::setFilePicker(m_previousPicker);
+        SourceDialogs::setPresenter(m_previous);
+    }
 
     std::optional<Source> editSource(QWidget *, const QString &, const Source &source) override
     {
@@ -51,8 +62,6 @@ public:
             return std::nullopt;
         return edits.takeFirst();
     }
-    QString openFile(QWidget *) override { return file; }
-    QString saveFile(QWidget *, const QString &) override { return file; }
     QString address(QWidget *) override { return webAddress; }
 
     QList<std::optional<Source>> edits;
@@ -62,6 +71,7 @@ public:
 
 private:
     SourceDialogs::Presenter *m_previous;
+    desktop::FilePicker m_previousPicker;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -383,7 +393,7 @@ void TestSourcesWindow::headerClickSorts()
     ResultModel *model = window->resultModel();
     const QList<ResultRow> rows{
         {u"乙"_s, u"b"_s, u"2"_s, u"l1"_s}, {u"甲"_s, u"c"_s, u"3"_s, u"l2"_s}, {u"丙"_s, u"a"_s, u"1"_s, u"l3"_s}};
-    model->setEngineRows(0, rows);
+    model->setSourceRows(0, rows);
     QHeaderView *header = window->listView1()->horizontalHeader();
     const auto clickHeader = [header](int section) {
         const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
@@ -400,13 +410,13 @@ void TestSourcesWindow::headerClickSorts()
     clickHeader(ResultModel::CategoryColumn);
     QCOMPARE(categories(), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
     // Rows arriving meanwhile take their sorted places.
-    model->setEngineRows(1, {{u"丁"_s, u"d"_s, u"4"_s, u"l4"_s}});
+    model->setSourceRows(1, {{u"丁"_s, u"d"_s, u"4"_s, u"l4"_s}});
     QCOMPARE(categories(), (QStringList{u"d"_s, u"c"_s, u"b"_s, u"a"_s}));
     clickHeader(ResultModel::UpdateTimeColumn);
     QCOMPARE(categories(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
 
     model->clear();
-    model->setEngineRows(0, rows);
+    model->setSourceRows(0, rows);
     QCOMPARE(categories(), (QStringList{u"b"_s, u"c"_s, u"a"_s}));
     QVERIFY(!header->isSortIndicatorShown());
 }
@@ -515,7 +525,7 @@ void TestSourcesWindow::outsideTextShowsAsWritten()
     FakeMessageBoxes boxes;
     std::unique_ptr<FrmMain> main(loadedWindow(folder.path()));
     QVERIFY(main);
-    main->onEngineRows(0, {{name, name, name, u"http://zy0.example/detail/1.html"_s}});
+    main->onSourceRows(0, {{name, name, name, u"http://zy0.example/detail/1.html"_s}});
     main->openHit(0);
     auto *title = main->findChild<QLabel *>(u"Label3"_s);
     QVERIFY(title);

@@ -417,7 +417,7 @@ void TestStartup::programFolderThatCannotBeWrittenKeepsNothingThere()
         QVERIFY2(QFileInfo::exists(dataFolder + u'/' + entry), qPrintable(entry));
 
     // A favourite and a playlist.
-    m_window->onEngineRows(0, {{u"流浪地球"_s, u"电影"_s, u"2024-01-01"_s, QString()}});
+    m_window->onSourceRows(0, {{u"流浪地球"_s, u"电影"_s, u"2024-01-01"_s, QString()}});
     m_window->openHit(0);
     m_window->findChild<QPushButton *>(u"Command1_0"_s)->click();
     m_window->list2()->addItems({u"第01集$https://m3u8.example/1/index.m3u8"_s});

@@ -1,5 +1,6 @@
 #include "library/updates/favouriteupdates.h"
 #include "net/netpolicy.h"
+#include "net/network.h"
 #include "testproxy.h"
 #include "testserver.h"
 
@@ -56,7 +57,7 @@ private:
     std::unique_ptr<FavouriteUpdates> make()
     {
         auto updates = std::make_unique<FavouriteUpdates>(
-            m_folder->path(), m_manager, [](const QString &) { return PageRead::BodyParser(parsePage); });
+            m_folder->path(), m_network, [](const QString &) { return PageRead::BodyParser(parsePage); });
         const Expected<void> loaded = updates->load();
         if (!loaded)
             qWarning() << loaded.error().reason;
@@ -75,7 +76,7 @@ private:
     }
 
     TestServer m_server;
-    QNetworkAccessManager *m_manager = nullptr;
+    net::Network *m_network = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -84,7 +85,7 @@ void TestFavouriteUpdates::initTestCase()
     QVERIFY(m_server.listen());
     testproxy::through(m_server);
     qRegisterMetaType<Expected<void>>();
-    m_manager = net::makeManager(this);
+    m_network = net::Network::shared();
 }
 
 void TestFavouriteUpdates::init()
@@ -229,7 +230,7 @@ void TestFavouriteUpdates::brokenFileSetAside()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("{ not json");
     file.close();
-    FavouriteUpdates updates(m_folder->path(), m_manager,
+    FavouriteUpdates updates(m_folder->path(), m_network,
                              [](const QString &) { return PageRead::BodyParser(parsePage); });
     const Expected<void> loaded = updates.load();
     QVERIFY(!loaded.has_value());

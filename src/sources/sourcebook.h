@@ -1,17 +1,16 @@
 #pragma once
 
-#include "sources/source.h"
-#include "sources/sourcelist.h"
+#include "source.h"
+#include "sourcelist.h"
 #include "text/expected.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class QWidget;
-
-// The program's list of sources: read from the program folder at start and
-// saved there, atomically, with every change. Another running copy of the
+// The program's list of sources, the one the search, the opener and the
+// sources window all read: read from the program folder at start and saved
+// there, atomically, with every change; `changed` tells those who show it. Another running copy of the
 // program may change the file too: each change takes the file's lock, is
 // made to the list in the file at that moment and saved, and the book then
 // holds that list. A change that cannot be saved is not made: the file
@@ -23,9 +22,9 @@ class SourceBook : public QObject
 public:
     explicit SourceBook(const QString &programFolder, QObject *parent = nullptr);
 
-    // Reads the program folder's list; a broken file is reported once in a
-    // message box over `parent` (the default list is used then).
-    void load(QWidget *parent);
+    // Reads the program folder's list. A broken file gives the default list
+    // and a message to show once; empty when the file was fine or absent.
+    QString load();
     // Takes the list in the file when another copy has changed it.
     void reload();
 

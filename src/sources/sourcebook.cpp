@@ -1,11 +1,5 @@
 #include "sourcebook.h"
 
-#include "app/desktop/msgbox.h"
-
-#include <QPointer>
-
-using namespace Qt::Literals::StringLiterals;
-
 SourceBook::SourceBook(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_sources(sources::defaultSources())
 {
@@ -16,14 +10,12 @@ QString SourceBook::filePath() const
     return sources::listFilePath(m_folder);
 }
 
-void SourceBook::load(QWidget *parent)
+QString SourceBook::load()
 {
     sources::LoadedSources loaded = sources::loadSources(m_folder);
     m_sources = loaded.sources;
-    const QPointer<SourceBook> alive(this);
     Q_EMIT changed(m_sources);
-    if (alive && !loaded.message.isEmpty())
-        MsgBox::show(parent, loaded.message, u"资源站"_s, MsgBox::Icon::Warning);
+    return loaded.message;
 }
 
 void SourceBook::take(const QList<sources::Source> &list)

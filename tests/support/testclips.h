@@ -10,7 +10,7 @@
 
 // Small HLS clips for the player's tests, made with ffmpeg when a test
 // starts: a moving test picture at 160×120 with a tone, cut into segments
-// of two seconds.
+// of two seconds (or another picture and length, for an ad to splice in).
 namespace testclips {
 
 inline bool haveFfmpeg()
@@ -19,8 +19,10 @@ inline bool haveFfmpeg()
 }
 
 // Writes `folder`/index.m3u8 and its segments, `seconds` long (a multiple
-// of two). False, with ffmpeg's words in `error`, when that failed.
-inline bool make(const QString &folder, int seconds, QString *error = nullptr)
+// of `segmentSeconds`). `picture` is an ffmpeg lavfi source at 25 frames a
+// second. False, with ffmpeg's words in `error`, when that failed.
+inline bool make(const QString &folder, int seconds, QString *error = nullptr,
+                 const QString &picture = QStringLiteral("testsrc2=size=160x120:rate=25"), int segmentSeconds = 2)
 {
     QDir().mkpath(folder);
     QProcess ffmpeg;
@@ -34,7 +36,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr)
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("testsrc2=size=160x120:rate=25"),
+                                            picture,
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
@@ -46,7 +48,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr)
                                             QStringLiteral("-preset"),
                                             QStringLiteral("ultrafast"),
                                             QStringLiteral("-g"),
-                                            QStringLiteral("50"),
+                                            QString::number(25 * segmentSeconds),
                                             QStringLiteral("-c:a"),
                                             QStringLiteral("aac"),
                                             QStringLiteral("-b:a"),
@@ -54,7 +56,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr)
                                             QStringLiteral("-f"),
                                             QStringLiteral("hls"),
                                             QStringLiteral("-hls_time"),
-                                            QStringLiteral("2"),
+                                            QString::number(segmentSeconds),
                                             QStringLiteral("-hls_list_size"),
                                             QStringLiteral("0"),
                                             QStringLiteral("-hls_segment_filename"),

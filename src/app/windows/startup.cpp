@@ -22,6 +22,9 @@ using namespace Qt::Literals::StringLiterals;
 void setUpProcess()
 {
     platform::returnBigBlocksToSystem();
+    // Before any thread reads the environment: players asking the playlist
+    // server never go through a proxy.
+    net::keepLoopbackDirect();
 }
 
 QString prepareDataFolder(const QString &programFolder)

@@ -13,6 +13,7 @@
 #include "app/widgets/playentrylist.h"
 #include "app/windows/frmmain.h"
 #include "loadedwindow.h"
+#include "net/proxysetting.h"
 #include "player/playhistory.h"
 #include "samplesite.h"
 #include "streams/playlistserver.h"
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void playsFromTheDetailPageAndTheHistory();
     void stripsTheInsertedAds();
     void aSupersededPlayGetsNoNotice();
+    void strippedStreamsKeepTheProxy();
 
 private:
     PlaySession session(const QStringList &folders, int row = 0) const;
@@ -590,6 +593,30 @@ void TestPlayerWindow::aSupersededPlayGetsNoNotice()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->status(), u"已去除 3 段插播广告（共 3.0 秒）"_s, kWait);
     QVERIFY(qAbs(view()->adsRemovedSeconds() - m_adSeconds) < 0.01);
     m_holdGated = false;
+}
+
+void TestPlayerWindow::strippedStreamsKeepTheProxy()
+{
+    // The test server as an HTTP proxy, the only way to a site that exists
+    // nowhere else: the playlist server fetches the playlist through it, the
+    // player asks the playlist server directly and the segments through it.
+    net::applyProxySetting({net::ProxySetting::Kind::Http, u"127.0.0.1"_s, m_server.port()});
+    const auto direct = qScopeGuard([] { net::applyProxySetting({}); });
+    m_server.clearRequests();
+    PlaySession played = session({});
+    played.entries = {u"第1集$http://cdn.example/spliced/index.m3u8"_s};
+    played.stripAds = true;
+    m_window->play(played);
+    QCOMPARE(PlaylistServer::shared()->originOf(QUrl(view()->address())),
+             QUrl(u"http://cdn.example/spliced/index.m3u8"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"playing"_s, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->status(), u"已去除 3 段插播广告（共 3.0 秒）"_s, kWait);
+    bool segmentThroughProxy = false;
+    for (const RecordedRequest &request : m_server.requests()) {
+        QVERIFY2(request.host == u"cdn.example"_s, request.target.constData());
+        segmentThroughProxy = segmentThroughProxy || request.path == "/long/seg0.ts";
+    }
+    QVERIFY(segmentThroughProxy);
 }
 
 // With "--play <address> <data folder>" this program is the player that the

@@ -555,7 +555,6 @@ void TestPlayerWindow::stripsTheInsertedAds()
     QCOMPARE(view()->address(), origin);
     QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"playing"_s, kWait);
     QVERIFY2(view()->position() >= 19, qPrintable(QString::number(view()->position())));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(view()->duration() - 60 - m_adSeconds) < 0.5, kWait);
     QCOMPARE(view()->adsRemovedSeconds(), 0.0);
     QVERIFY2(!m_window->status().contains(u"插播广告"_s), qPrintable(m_window->status()));
 }

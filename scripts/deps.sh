@@ -12,7 +12,8 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth xdotool xclip x11-utils imagemagick clang libclang-rt-14-dev python3
     desktop-file-utils appstream dpkg-dev file clang-format git
-    mpv ffmpeg) # a headless player on a cleaned stream, and the clips it plays
+    mpv ffmpeg # a headless player on a cleaned stream, and the clips it plays
+    fonts-noto-cjk) # the other CJK font the package accepts: the scaling check draws the windows in both
 elif [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth) # the window benchmarks also run on an X server
 fi

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <ctime>
+#include <mutex>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -31,6 +32,13 @@ void returnBigBlocksToSystem()
 void returnFreeHeapPages()
 {
 #ifdef __GLIBC__
+    // One at a time. glibc sets its heap up on the first call that needs it,
+    // and malloc_trim does not wait for a set-up another thread has begun: a
+    // second trim can walk bins not linked yet. That only happens where glibc
+    // never allocated before, as when a sanitizer's allocator stands in for
+    // it, but it crashes there.
+    static std::mutex trimming;
+    const std::lock_guard lock(trimming);
     malloc_trim(0);
 #endif
 }

@@ -11,8 +11,9 @@ namespace platform {
 void returnBigBlocksToSystem();
 
 // Hands the heap's free pages back to the system (glibc keeps them unless
-// asked). Takes a few milliseconds: call it off the window's thread. Does
-// nothing where the allocator cannot be asked.
+// asked). Takes a few milliseconds: call it off the window's thread. Calls
+// from several threads take turns. Does nothing where the allocator cannot be
+// asked.
 void returnFreeHeapPages();
 
 // Lets the calling thread yield to the others (a nice value of 10 where

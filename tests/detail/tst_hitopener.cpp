@@ -4,6 +4,7 @@
 #include "sampleapi.h"
 #include "sources/form/detailparsers.h"
 #include "sources/sourcelist.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QFile>
@@ -67,7 +68,7 @@ private:
 void TestHitOpener::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestHitOpener::init()

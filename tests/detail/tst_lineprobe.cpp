@@ -1,5 +1,6 @@
 #include "detail/lineprobe.h"
 #include "net/netpolicy.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QNetworkAccessManager>
@@ -168,12 +169,12 @@ void TestLineProbe::followsTheProxy()
 {
     m_server.setResponse(u"cdn.example"_s, "/line/0/index.m3u8", playlist(kMediaPlaylist));
     m_server.setResponse(u"cdn.example"_s, "/line/0/seg0.ts", segment(1000));
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     LineProbe probe(m_manager);
     QSignalSpy finished(&probe, &LineProbe::finished);
     probe.start({u"http://cdn.example/line/0/index.m3u8"_s});
     QVERIFY(finished.wait(30000));
-    qputenv("http_proxy", "");
+    testproxy::none();
     QVERIFY(probe.figures().at(0).measured());
     QCOMPARE(probe.figures().at(0).segmentBytes, 1000);
     QCOMPARE(m_server.requests().size(), 2);

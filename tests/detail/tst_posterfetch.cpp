@@ -1,5 +1,6 @@
 #include "detail/posterfetch.h"
 #include "net/netpolicy.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QPointer>
@@ -46,7 +47,7 @@ private:
 void TestPosterFetch::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     QVERIFY(m_dir.isValid());
     // Opening a FIFO for reading would block until a writer comes: a fetch
     // that touched it would hang this test.

@@ -1,9 +1,9 @@
 #include "library/favouriteedit.h"
 #include "library/favourites.h"
 
+#include "diskfault.h"
 #include "filebytes.h"
 #include "filesizelimit.h"
-#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +169,7 @@ void TestFavouriteEdit::removeFailures_data()
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("read-only file") << u"read-only file"_s << u"文件是只读的"_s;
+    QTest::newRow("read-only file") << u"marked file"_s << u"文件是只读的"_s;
     QTest::newRow("read-only folder") << u"read-only folder"_s << QString();
     QTest::newRow("disk fills up") << u"size limit"_s << QString();
 }
@@ -184,22 +184,15 @@ void TestFavouriteEdit::removeFailures()
         "a--b--c--d\r\n"_ba + kLegacyLine + "\r\n" + "红楼梦--剧情--2023--http://zy2.example/b\r\n"_ba;
     QVERIFY(writeBytes(file(), old));
     const QList<favourites::KeptHit> hits = shown({0});
-    std::unique_ptr<FileSizeLimit> limit;
-    std::unique_ptr<ReadOnlyGuard> readOnly;
-    if (place == u"read-only file") {
+    DiskFault fault(place, file(), old, 8);
+    QVERIFY2(fault.isSetUp(), fault.error());
+    if (fault.skipReason())
+        QSKIP(fault.skipReason());
+    if (place == u"marked file")
         QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup));
-    } else if (place == u"read-only folder") {
-        readOnly = std::make_unique<ReadOnlyGuard>(folder());
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"size limit") {
-        limit = std::make_unique<FileSizeLimit>(8);
-        QVERIFY(limit->isActive());
-    }
 
     const Expected<qsizetype> removed = favourites::removeKept(folder(), hits);
-    limit.reset();
-    readOnly.reset();
+    fault.end();
     QVERIFY(!removed);
     const QString reason = removed.error().reason;
     QVERIFY2(reason.startsWith(u"无法从收藏夹删除："_s), qPrintable(reason));

@@ -1,8 +1,8 @@
 #include "library/favourites.h"
 
+#include "diskfault.h"
 #include "filebytes.h"
 #include "filesizelimit.h"
-#include "readonlyguard.h"
 #include "resultrowstring.h"
 
 #include <QDir>
@@ -201,43 +201,26 @@ void TestFavourites::addFailures()
 
     const QByteArray old = "a--b--c--d\r\ne--f--g--h\r\n";
     QString programFolder = folder();
-    QString guarded = file();
     QVERIFY(writeBytes(file(), old));
-    std::unique_ptr<FileSizeLimit> limit;
-    std::unique_ptr<ReadOnlyGuard> readOnly;
+    if (place == u"read-only folder")
+        QVERIFY(QFile::remove(file()));
+    DiskFault fault(place, file(), old, old.size() + 3);
+    QVERIFY2(fault.isSetUp(), fault.error());
+    if (fault.skipReason())
+        QSKIP(fault.skipReason());
+    const QString guarded = fault.guarded();
 
-    if (place == u"folder") {
-        QVERIFY(QFile::remove(file()));
-        QVERIFY(QDir().mkdir(file()));
-        guarded = file() + u"/kept.txt"_s;
-        QVERIFY(writeBytes(guarded, old));
-    } else if (place == u"read-only file") {
-        readOnly = std::make_unique<ReadOnlyGuard>(file());
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"read-only folder") {
-        QVERIFY(QFile::remove(file()));
-        readOnly = std::make_unique<ReadOnlyGuard>(folder());
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"marked file") {
+    if (place == u"marked file") {
         QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     } else if (place == u"marked folder") {
         QVERIFY(QFile::remove(file()));
         QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
     } else if (place == u"proc") {
         programFolder = u"/proc/self"_s;
-    } else if (place == u"dev full") {
-        QVERIFY(QFile::remove(file()));
-        QVERIFY(QFile::link(u"/dev/full"_s, file()));
-    } else if (place == u"size limit") {
-        limit = std::make_unique<FileSizeLimit>(old.size() + 3);
-        QVERIFY(limit->isActive());
     }
 
     const favourites::AddResult result = favourites::addRecord(programFolder, u"new--record--x--http://a.example/"_s);
-    limit.reset();
-    readOnly.reset();
+    fault.end();
     const QStringList leftInFolder = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

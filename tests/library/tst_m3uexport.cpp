@@ -1,8 +1,7 @@
 #include "library/m3uexport.h"
 
+#include "diskfault.h"
 #include "filebytes.h"
-#include "filesizelimit.h"
-#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +152,7 @@ void TestM3uExport::exportFailures_data()
 
     QTest::newRow("no List folder") << u"no list"_s << u"文件夹 List 不存在"_s;
     QTest::newRow("folder of that name") << u"folder"_s << u"同名的文件夹已存在"_s;
-    QTest::newRow("read-only List") << u"read-only list"_s << u"是只读的"_s;
+    QTest::newRow("read-only List") << u"read-only folder"_s << u"是只读的"_s;
     QTest::newRow("disk fills up") << u"size limit"_s << QString();
 }
 
@@ -168,33 +167,21 @@ void TestM3uExport::exportFailures()
     const QString title = u"T"_s;
     const QString existing = listFolder() + u"/T.m3u8"_s;
     QVERIFY(writeBytes(existing, old));
-    QString guarded = existing;
-    std::unique_ptr<FileSizeLimit> limit;
-    std::unique_ptr<ReadOnlyGuard> readOnly;
-
+    DiskFault fault(place, existing, old, old.size());
+    QVERIFY2(fault.isSetUp(), fault.error());
+    if (fault.skipReason())
+        QSKIP(fault.skipReason());
+    QString guarded = fault.guarded();
     if (place == u"no list") {
         QVERIFY(QDir(listFolder()).removeRecursively());
         guarded.clear();
-    } else if (place == u"folder") {
-        QVERIFY(QFile::remove(existing));
-        QVERIFY(QDir().mkdir(existing));
-        guarded = existing + u"/kept.txt"_s;
-        QVERIFY(writeBytes(guarded, old));
-    } else if (place == u"read-only list") {
-        readOnly = std::make_unique<ReadOnlyGuard>(listFolder());
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"size limit") {
-        limit = std::make_unique<FileSizeLimit>(old.size());
-        QVERIFY(limit->isActive());
     }
 
     QStringList entries;
     for (int i = 1; i <= 200; ++i)
         entries << (u"第"_s + QString::number(i) + u"集$http://v.example/"_s + QString::number(i) + u".m3u8"_s);
     const Expected<QString> written = m3u::exportPlaylist(m_dir->path(), title, entries);
-    limit.reset();
-    readOnly.reset();
+    fault.end();
 
     QVERIFY(!written);
     const QString reason = written.error().reason;

@@ -3,10 +3,9 @@
 #include "library/playlist.h"
 #include "sources/api/apidetail.h"
 
+#include "diskfault.h"
 #include "filebytes.h"
-#include "filesizelimit.h"
 #include "fixtures.h"
-#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,8 +216,8 @@ void TestPlaylist::exportFailures_data()
 
     QTest::newRow("List removed after start-up") << u"no list"_s << u"T"_s << u"文件夹 List 不存在"_s;
     QTest::newRow("List is a file") << u"list is a file"_s << u"T"_s << u"List 不是文件夹"_s;
-    QTest::newRow("List read-only") << u"read-only list"_s << u"T"_s << u"文件夹 List 是只读的"_s;
-    QTest::newRow("playlist read-only") << u"read-only playlist"_s << u"T"_s << u"文件是只读的"_s;
+    QTest::newRow("List read-only") << u"read-only folder"_s << u"T"_s << u"文件夹 List 是只读的"_s;
+    QTest::newRow("playlist read-only") << u"read-only file"_s << u"T"_s << u"文件是只读的"_s;
     QTest::newRow("List nobody can write") << u"proc"_s << u"T"_s << QString();
     QTest::newRow("folder of the playlist's name") << u"folder"_s << u"T"_s << u"同名的文件夹已存在"_s;
     QTest::newRow("disk fills up during the write") << u"size limit"_s << u"T"_s << QString();
@@ -236,9 +235,11 @@ void TestPlaylist::exportFailures()
     const QString existing = listFolder() + u"/T.dpl"_s;
     QVERIFY(writeBytes(existing, old));
     QString programFolder = folder();
-    QString guarded = existing;
-    std::unique_ptr<FileSizeLimit> limit;
-    std::unique_ptr<ReadOnlyGuard> readOnly;
+    DiskFault fault(place, existing, old, old.size());
+    QVERIFY2(fault.isSetUp(), fault.error());
+    if (fault.skipReason())
+        QSKIP(fault.skipReason());
+    QString guarded = fault.guarded();
 
     if (place == u"no list") {
         QVERIFY(QDir(listFolder()).removeRecursively());
@@ -247,32 +248,15 @@ void TestPlaylist::exportFailures()
         QVERIFY(QDir(listFolder()).removeRecursively());
         QVERIFY(writeBytes(listFolder(), old));
         guarded = listFolder();
-    } else if (place == u"read-only list") {
-        readOnly = std::make_unique<ReadOnlyGuard>(listFolder());
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"read-only playlist") {
-        readOnly = std::make_unique<ReadOnlyGuard>(existing);
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
     } else if (place == u"proc") {
         programFolder = u"/proc/self"_s;
-    } else if (place == u"folder") {
-        QVERIFY(QFile::remove(existing));
-        QVERIFY(QDir().mkdir(existing));
-        guarded = existing + u"/kept.txt"_s;
-        QVERIFY(writeBytes(guarded, old));
-    } else if (place == u"size limit") {
-        limit = std::make_unique<FileSizeLimit>(old.size());
-        QVERIFY(limit->isActive());
     }
 
     QStringList entries;
     for (int i = 1; i <= 50; ++i)
         entries << (u"第"_s + QString::number(i) + u"集$http://v.example/"_s + QString::number(i) + u".m3u8"_s);
     const Expected<QString> written = exportPlaylist(programFolder, title, entries);
-    limit.reset();
-    readOnly.reset();
+    fault.end();
 
     QVERIFY(!written);
     const QString reason = written.error().reason;

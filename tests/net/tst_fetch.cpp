@@ -2,6 +2,7 @@
 #include "net/netpolicy.h"
 #include "net/network.h"
 #include "net/urldownload.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QBuffer>
@@ -39,7 +40,7 @@ void TestFetch::init()
     delete m_server;
     m_server = new TestServer(this);
     QVERIFY(m_server->listen());
-    qputenv("http_proxy", QByteArray());
+    testproxy::none();
 }
 
 net::FetchResult TestFetch::run(net::FetchRequest request)

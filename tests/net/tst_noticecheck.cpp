@@ -1,4 +1,5 @@
 #include "net/noticecheck.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QSignalSpy>
@@ -33,7 +34,7 @@ private:
 void TestNoticeCheck::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestNoticeCheck::init()

@@ -1,6 +1,7 @@
 #include "net/netpolicy.h"
 #include "net/proxysetting.h"
 #include "socksproxy.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QNetworkAccessManager>
@@ -34,7 +35,7 @@ private Q_SLOTS:
     void cleanup()
     {
         net::applyProxySetting({});
-        qputenv("http_proxy", "");
+        testproxy::none();
     }
 
     void readsWhatWasWritten_data()
@@ -137,7 +138,7 @@ private Q_SLOTS:
         proxy.setResponse(u"zy0.example"_s, "/p", TestResponse::html("via proxy"));
         direct.setResponse("/d", TestResponse::html("direct"));
 
-        qputenv("http_proxy", proxy.baseUrl().toUtf8());
+        testproxy::through(proxy);
         net::applyProxySetting({});
         QVERIFY(fetch(u"http://zy0.example/p"_s));
         QCOMPARE(proxy.requests().size(), 1);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(fetch(direct.baseUrl() + u"/d"_s));
         QCOMPARE(direct.requests().size(), 1);
 
-        qputenv("http_proxy", "");
+        testproxy::none();
         net::applyProxySetting({ProxySetting::Kind::Http, u"127.0.0.1"_s, proxy.port()});
         QVERIFY(fetch(u"http://zy0.example/p"_s));
         QCOMPARE(proxy.requests().size(), 1);

@@ -1,5 +1,6 @@
 #include "net/netpolicy.h"
 #include "net/requestobject.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QElapsedTimer>
@@ -44,14 +45,14 @@ void TestRequestObject::init()
 {
     m_server = new TestServer(this);
     QVERIFY(m_server->listen());
-    qputenv("http_proxy", QByteArray());
+    testproxy::none();
 }
 
 void TestRequestObject::cleanup()
 {
     delete m_server;
     m_server = nullptr;
-    qputenv("http_proxy", QByteArray());
+    testproxy::none();
 }
 
 void TestRequestObject::schemeTest_data()
@@ -247,7 +248,7 @@ void TestRequestObject::brokenBodyGivesEmpty()
 
 void TestRequestObject::followsSystemProxy()
 {
-    qputenv("http_proxy", m_server->baseUrl().toUtf8());
+    testproxy::through(*m_server);
     m_server->setResponse(u"zy0.example"_s, "/index.php?m=vod-search", TestResponse::html("via proxy"));
     RequestObject pg;
     QString url = u"http://zy0.example/index.php?m=vod-search"_s;

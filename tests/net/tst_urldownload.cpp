@@ -1,6 +1,7 @@
 #include "net/netpolicy.h"
 #include "net/network.h"
 #include "net/urldownload.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QNetworkProxy>
@@ -48,14 +49,14 @@ void TestUrlDownload::init()
 {
     m_server = new TestServer(this);
     QVERIFY(m_server->listen());
-    qputenv("http_proxy", QByteArray());
+    testproxy::none();
 }
 
 void TestUrlDownload::cleanup()
 {
     delete m_server;
     m_server = nullptr;
-    qputenv("http_proxy", QByteArray());
+    testproxy::none();
 }
 
 QByteArray TestUrlDownload::fetch(const QString &path, int chunk, QList<int> *reads)
@@ -292,7 +293,7 @@ void TestUrlDownload::redirects()
 
 void TestUrlDownload::followsSystemProxy()
 {
-    qputenv("http_proxy", m_server->baseUrl().toUtf8());
+    testproxy::through(*m_server);
     m_server->setResponse(u"notice.example"_s, "/yplay/1.html", TestResponse::html("<title>1.0</title>"));
     QCOMPARE(GetUrlBytes(u"http://notice.example/yplay/1.html"_s, 2048), QByteArray("<title>1.0</title>"));
     QCOMPARE(m_server->requests().constLast().host, u"notice.example"_s);

@@ -44,6 +44,8 @@ else
   for dep in libqt6widgets6 libqt6network6 qt6-qpa-plugins fonts-wqy-microhei; do
     grep -q "$dep" <<<"$depends" || fail "deb: Depends lacks $dep ($depends)"
   done
+  # Either CJK font will do: the windows are fitted to both.
+  grep -qF "fonts-wqy-microhei | fonts-noto-cjk" <<<"$depends" || fail "deb: Depends does not accept either CJK font ($depends)"
   [[ $(dpkg-deb -f "$deb" Package) == morlavi ]] || fail "deb: package name"
   dpkg-deb -x "$deb" "$scratch/root"
   check_tree "$scratch/root/usr" "deb"

@@ -3,6 +3,7 @@
 #include "search/searchdriver.h"
 #include "sources/form/engines.h"
 #include "sources/form/resultparsers.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QFile>
@@ -188,7 +189,7 @@ void TestSearchDriver::initTestCase()
 {
     QVERIFY(m_server.listen());
     // The engines' fixed addresses reach the loopback server through it as proxy.
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestSearchDriver::init()

@@ -8,6 +8,7 @@
 #include "sources/form/resultparsers.h"
 #include "sources/sourcecheck.h"
 #include "sources/sourcelist.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QMap>
@@ -104,7 +105,7 @@ private:
 void TestSourceSearch::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestSourceSearch::init()

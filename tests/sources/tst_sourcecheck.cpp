@@ -1,4 +1,5 @@
 #include "sources/sourcecheck.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QMap>
@@ -17,7 +18,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
-        qputenv("http_proxy", m_server.baseUrl().toUtf8());
+        testproxy::through(m_server);
     }
 
     void cleanup() { QTRY_COMPARE(m_server.openConnections(), 0); }

@@ -1,9 +1,8 @@
 #include "text/textfile.h"
 
+#include "diskfault.h"
 #include "filebytes.h"
-#include "filesizelimit.h"
 #include "fixtures.h"
-#include "readonlyguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,42 +171,31 @@ void TestTextFile::writeTextFileFailures()
     QString path = m_dir->filePath(u"file.txt"_s);
     QString guarded = path; // the file whose content must survive
     QVERIFY(writeBytes(path, old));
-    std::unique_ptr<FileSizeLimit> limit;
-    std::unique_ptr<ReadOnlyGuard> readOnly;
-
-    if (place == u"folder") {
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QDir().mkdir(path));
-        QVERIFY(writeBytes(path + u"/inside.txt"_s, old));
-        guarded = path + u"/inside.txt"_s;
-    } else if (place == u"read-only file") {
-        readOnly = std::make_unique<ReadOnlyGuard>(path);
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"read-only folder") {
+    // A new file where the folder or the disk refuses it.
+    if (place == u"read-only folder")
         path = m_dir->filePath(u"new.txt"_s);
-        readOnly = std::make_unique<ReadOnlyGuard>(m_dir->path());
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"proc") {
+    else if (place == u"dev full")
+        path = m_dir->filePath(u"full.txt"_s);
+    // Room for a few more bytes only, for "size limit": the write starts and
+    // then fails.
+    DiskFault fault(place, path, old, old.size() + 3);
+    QVERIFY2(fault.isSetUp(), fault.error());
+    if (fault.skipReason())
+        QSKIP(fault.skipReason());
+    if (place == u"folder")
+        guarded = fault.guarded();
+
+    if (place == u"proc") {
         path = u"/proc/self/file.txt"_s;
     } else if (place == u"missing folder") {
         path = m_dir->filePath(u"gone/file.txt"_s);
-    } else if (place == u"dev full") {
-        path = m_dir->filePath(u"full.txt"_s);
-        QVERIFY(QFile::link(u"/dev/full"_s, path));
-    } else if (place == u"size limit") {
-        // Room for a few more bytes only: the write starts and then fails.
-        limit = std::make_unique<FileSizeLimit>(old.size() + 3);
-        QVERIFY(limit->isActive());
     } else if (place == u"nul") {
         path = m_dir->filePath(u"file.txt"_s) + QChar(u'\0') + u"more"_s;
     }
 
     const Expected<void> written =
         textfile::WriteTextFile(path, u"new line that does not fit"_s, textfile::WriteMode(mode));
-    limit.reset();
-    readOnly.reset();
+    fault.end();
 
     QVERIFY(!written);
     QVERIFY(!written.error().reason.isEmpty());

@@ -20,9 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The window as drawn, in twips; the first line is its inner area.
+// The window as drawn, in twips; the first line is its inner area. The
+// headings' rooms hold a line of Noto Sans CJK, centred where they were drawn.
 constexpr Placement kLayout[] = {
-    {"FrmAbout", {0, 0, 6330, 4680}},     {"Label1", {480, 120, 1995, 285}},        {"Label2", {3840, 120, 1995, 285}},
+    {"FrmAbout", {0, 0, 6330, 4680}},     {"Label1", {480, 90, 1995, 345}},         {"Label2", {3840, 90, 1995, 345}},
     {"Image1", {240, 600, 2610, 2865}},   {"Image2", {3600, 600, 2610, 2865}},      {"Label3", {360, 3720, 5580, 180}},
     {"Command1", {4920, 4200, 975, 375}}, {"dataLocation", {360, 4275, 4440, 210}},
 };

@@ -207,7 +207,7 @@ void FrmMain::buildDetailPage()
     m_webSources = look::playEntryList("List1", m_detailPage);
     m_playerSourcesLabel = look::largeBlueLabel("Label4_1", u"播放源②   (播放器专用  双击复制地址)"_s, m_detailPage);
     m_playerSources = look::playEntryList("List2", m_detailPage);
-    // Small enough for the strip under List2.
+    // Small enough for the strip beside Label4_1.
     m_truncatedLabel = look::smallBlueLabel(
         "truncatedLabel", u"条目过多，每个播放源只显示前 %1 条"_s.arg(kMaxEntriesPerSource), m_detailPage);
 

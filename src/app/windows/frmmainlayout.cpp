@@ -11,7 +11,10 @@ constexpr Placement kLayout[] = {
     {"Command3", {7680, 180, 1215, 375}},
     {"Command5", {9000, 180, 975, 375}},
     {"ListView1", {120, 660, 9855, 6915}},
-    {"Label5", {120, 7680, 2970, 180}},
+    // The captions' rooms are as tall as a line of the taller of the CJK fonts
+    // the package accepts (Noto Sans CJK; WenQuanYi Micro Hei needs less),
+    // with their feet clear of the control beneath.
+    {"Label5", {120, 7650, 2970, 270}},
     {"searchProgress", {5040, 7635, 3615, 270}},
     // Where searchProgress stands while a search runs (the button is hidden
     // then); clear of Label5 however long its caption grows.
@@ -29,15 +32,16 @@ constexpr Placement kLayout[] = {
     {"Image1", {240, 240, 2655, 3255}},
     {"Label3", {3120, 240, 420, 210}},
     {"Text2", {3120, 600, 6735, 2895}},
-    {"Label4_0", {240, 3720, 4095, 210}},
+    {"Label4_0", {240, 3615, 4095, 315}},
     // Above List1, beside its caption.
     {"lineBox", {4440, 3600, 3375, 330}},
     {"List1", {240, 3960, 7575, 1650}},
     {"Text3", {3960, 4560, 2655, 375}},
-    {"Label4_1", {240, 5880, 3885, 210}},
+    {"Label4_1", {240, 5775, 3885, 315}},
+    // Beside Label4_1, on its baseline, up to List2's right edge: the strip
+    // under the play lists is too low for a line of either font.
+    {"truncatedLabel", {4320, 5835, 3495, 255}},
     {"List2", {240, 6120, 7575, 1650}},
-    // Under the play lists, in the frame's last free strip.
-    {"truncatedLabel", {240, 7770, 7575, 165}},
     {"Frame4", {7920, 3840, 2055, 3975}},
     {"Command1_0", {120, 240, 1815, 495}},
     {"Command1_1", {120, 840, 1815, 495}},

@@ -1,5 +1,6 @@
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include "net/netpolicy.h"
@@ -70,7 +71,7 @@ void TestCheckNotice::initTestCase()
 {
     QVERIFY(m_server.listen());
     QVERIFY(m_dir.isValid());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestCheckNotice::init()
@@ -181,12 +182,12 @@ void TestCheckNotice::unreachableServer()
     QVERIFY(gone.listen(QHostAddress::LocalHost));
     const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(gone.serverPort());
     gone.close();
-    qputenv("http_proxy", deadProxy);
+    testproxy::at(deadProxy);
 
     startWindow();
     QSignalSpy finished(m_window.data(), &FrmMain::noticeCheckFinished);
     QVERIFY(finished.wait(10000));
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 
     QVERIFY(m_boxes->shown.isEmpty());
     QCOMPARE(m_window->findChild<QLabel *>(u"Label5"_s)->text(), kHint);

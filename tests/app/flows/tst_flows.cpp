@@ -7,11 +7,12 @@
 #include "app/windows/frmmain.h"
 #include "app/windows/sourceswindow.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
 #include "net/netpolicy.h"
 #include "net/network.h"
 #include "samplesite.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,7 +31,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestFlows : public QObject
+class TestFlows : public WindowFixture
 {
     Q_OBJECT
 
@@ -60,21 +61,14 @@ private:
     void search(const QString &keyword);
     void openRow(int row);
     QByteArray fileBytes(const QString &name) const;
-    template <typename T> T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
 
     TestServer m_server;
-    QTemporaryDir *m_dir = nullptr;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
 };
 
 void TestFlows::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestFlows::init()
@@ -82,18 +76,13 @@ void TestFlows::init()
     m_server.clearResponses();
     m_server.setHandler(samplesite::sampleSiteAnswer);
     m_server.clearRequests();
-    m_dir = new QTemporaryDir;
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir->path());
-    QVERIFY(m_window);
-    m_boxes->shown.clear();
+    QVERIFY(makeFolder());
+    QVERIFY(loadWindow());
 }
 
 void TestFlows::cleanup()
 {
-    delete m_window.data();
-    delete m_boxes;
-    delete m_dir;
+    closeWindow();
 }
 
 void TestFlows::search(const QString &keyword)

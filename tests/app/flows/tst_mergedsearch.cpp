@@ -5,9 +5,10 @@
 #include "app/widgets/resultmodel.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
 #include "samplesite.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -41,7 +42,7 @@ constexpr char kSources[] = "{\"version\": 1, \"sources\": [\n"
 
 } // namespace
 
-class TestMergedSearch : public QObject
+class TestMergedSearch : public WindowFixture
 {
     Q_OBJECT
 
@@ -59,43 +60,31 @@ private:
     void search(const QString &keyword);
     int rowNamed(const QString &start) const;
     void openRow(int row);
-    template <typename T> T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
     int lineNamed(const QString &start) const;
 
     TestServer m_server;
-    QTemporaryDir *m_dir = nullptr;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
 };
 
 void TestMergedSearch::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     m_server.setHandler(samplesite::sampleSiteAnswer);
 }
 
 void TestMergedSearch::init()
 {
-    m_dir = new QTemporaryDir;
+    QVERIFY(makeFolder());
     QFile sources(m_dir->filePath(u"sources.json"_s));
     QVERIFY(sources.open(QIODevice::WriteOnly));
     sources.write(kSources);
     sources.close();
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir->path());
-    QVERIFY(m_window);
-    m_boxes->shown.clear();
+    QVERIFY(loadWindow());
 }
 
 void TestMergedSearch::cleanup()
 {
-    delete m_window.data();
-    delete m_boxes;
-    delete m_dir;
+    closeWindow();
 }
 
 void TestMergedSearch::search(const QString &keyword)

@@ -12,13 +12,14 @@
 #include "app/windows/settingswindow.h"
 #include "fakemsgbox.h"
 #include "library/m3uexport.h"
-#include "loadedwindow.h"
 #include "player/playersettings.h"
 #include "player/playmode.h"
 #include "samplesite.h"
 #include "sources/playentry.h"
 #include "streams/playlistserver.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ QByteArray gb18030(const QString &text)
 
 } // namespace
 
-class TestPlayFlows : public QObject
+class TestPlayFlows : public WindowFixture
 {
     Q_OBJECT
 
@@ -92,16 +93,12 @@ private Q_SLOTS:
 
 private:
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
-    QString path(const QString &name) const { return m_dir->filePath(name); }
     QByteArray fileBytes(const QString &name) const;
     void writeFile(const QString &name, const QByteArray &bytes) const;
     void fillList2(int selected);
     void showFavourites(const QList<int> &selectedRows);
 
     TestServer m_server; // the notice server of the window's start
-    QTemporaryDir *m_dir = nullptr;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
     QString m_picked;
     QList<QUrl> m_opened;
 };
@@ -110,13 +107,12 @@ void TestPlayFlows::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.setHandler(samplesite::sampleSiteAnswer);
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestPlayFlows::init()
 {
-    m_dir = new QTemporaryDir;
-    m_boxes = new FakeMessageBoxes;
+    QVERIFY(makeFolder());
     m_picked.clear();
     m_opened.clear();
     desktop::setFilePicker(
@@ -127,18 +123,14 @@ void TestPlayFlows::init()
     });
     // These tests drive the external player; the built-in one has its own.
     QVERIFY(playmode::save(path(u"morlavi.ini"_s), PlayMode::External));
-    m_window = loadedWindow(m_dir->path());
-    QVERIFY(m_window);
-    m_boxes->shown.clear();
+    QVERIFY(loadWindow());
 }
 
 void TestPlayFlows::cleanup()
 {
-    delete m_window.data();
+    closeWindow();
     desktop::setFilePicker({});
     desktop::setUrlOpener({});
-    delete m_boxes;
-    delete m_dir;
 }
 
 void TestPlayFlows::builtInPlayerMissingFallsBackOnce()

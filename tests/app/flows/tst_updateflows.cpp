@@ -4,9 +4,10 @@
 #include "app/widgets/resultmodel.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
 #include "samplesite.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QFile>
 #include <QFont>
@@ -38,7 +39,7 @@ QByteArray pageOf(int episodes)
 
 } // namespace
 
-class TestUpdateFlows : public QObject
+class TestUpdateFlows : public WindowFixture
 {
     Q_OBJECT
 
@@ -51,10 +52,6 @@ private Q_SLOTS:
     void flagsAndClears();
 
 private:
-    template <typename T> T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
     void serve(const QString &link, int episodes)
     {
         m_server.setResponse(u"zy0.example"_s, QUrl(link).path().toUtf8(), TestResponse::html(pageOf(episodes)));
@@ -77,22 +74,19 @@ private:
     }
 
     TestServer m_server;
-    QTemporaryDir *m_dir = nullptr;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
 };
 
 void TestUpdateFlows::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestUpdateFlows::init()
 {
     m_server.clearResponses();
     m_server.setHandler(samplesite::sampleSiteAnswer);
-    m_dir = new QTemporaryDir;
+    QVERIFY(makeFolder());
     QFile file(m_dir->filePath(u"histoy.dat"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write((u"西游记--国产剧--2026-12-01--"_s + kSeries + u"\r\n红楼梦--国产剧--2026-12-02--"_s + kFilm + u"\r\n"_s)
@@ -100,17 +94,12 @@ void TestUpdateFlows::init()
     file.close();
     serve(kSeries, 10);
     serve(kFilm, 1);
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir->path());
-    QVERIFY(m_window);
-    m_boxes->shown.clear();
+    QVERIFY(loadWindow());
 }
 
 void TestUpdateFlows::cleanup()
 {
-    delete m_window.data();
-    delete m_boxes;
-    delete m_dir;
+    closeWindow();
 }
 
 void TestUpdateFlows::buttonWithTheFavourites()

@@ -1,5 +1,6 @@
 #include "fakemsgbox.h"
 #include "testclips.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include "app/flows/builtinplay.h"
@@ -445,7 +446,7 @@ void TestPlayerWindow::playsFromTheDetailPageAndTheHistory()
     TestServer site;
     site.setHandler(samplesite::sampleSiteAnswer);
     QVERIFY(site.listen());
-    qputenv("http_proxy", site.baseUrl().toUtf8());
+    testproxy::through(site);
     FakeMessageBoxes boxes;
     QTemporaryDir folder;
     QPointer<FrmMain> window = loadedWindow(folder.path());
@@ -518,7 +519,7 @@ void TestPlayerWindow::playsFromTheDetailPageAndTheHistory()
     QVERIFY(PlayHistory(folder.path()).entries().isEmpty());
 
     delete window.data();
-    qputenv("http_proxy", QByteArray());
+    testproxy::none();
 }
 
 void TestPlayerWindow::stripsTheInsertedAds()

@@ -3,6 +3,7 @@
 #include "controls/picturefile.h"
 #include "detail/posterfetch.h"
 #include "net/netpolicy.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QBuffer>
@@ -154,7 +155,7 @@ private:
 void TestPictureDecoder::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestPictureDecoder::decodes_data()

@@ -5,11 +5,12 @@
 #include "app/widgets/playentrylist.h"
 #include "app/widgets/resultmodel.h"
 #include "app/windows/frmmain.h"
+#include "diskfault.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
-#include "readonlyguard.h"
 #include "samplesite.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestDiskFaults : public QObject
+class TestDiskFaults : public WindowFixture
 {
     Q_OBJECT
 
@@ -68,16 +69,8 @@ private Q_SLOTS:
 private:
     // Opens a hit that is not in the favourites yet; no page is fetched.
     void openNewHit();
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    template <typename T> T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
 
     TestServer m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeMessageBoxes> m_boxes;
-    QPointer<FrmMain> m_window;
 };
 
 void TestDiskFaults::initTestCase()
@@ -85,25 +78,19 @@ void TestDiskFaults::initTestCase()
     // Only the version notice goes to the network; it stays on the loopback.
     QVERIFY(m_server.listen());
     m_server.setHandler(samplesite::sampleSiteAnswer);
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 }
 
 void TestDiskFaults::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_boxes = std::make_unique<FakeMessageBoxes>();
-    m_window = loadedWindow(m_dir->path());
-    QVERIFY(m_window);
+    QVERIFY(makeFolder());
+    QVERIFY(loadWindow());
     QVERIFY(QFileInfo(path(u"List"_s)).isDir());
-    m_boxes->shown.clear();
 }
 
 void TestDiskFaults::cleanup()
 {
-    delete m_window.data();
-    m_boxes.reset();
-    m_dir.reset();
+    closeWindow();
 }
 
 void TestDiskFaults::openNewHit()
@@ -134,22 +121,12 @@ void TestDiskFaults::favouritesFaults()
     QFETCH(bool, shownAfter);
 
     const QString file = path(u"histoy.dat"_s);
-    QString guarded = file; // where the kept lines are
     QVERIFY(writeBytes(file, kKept));
-    std::unique_ptr<ReadOnlyGuard> readOnly;
-    if (place == u"folder") {
-        QVERIFY(QFile::remove(file));
-        QVERIFY(QDir().mkdir(file));
-        guarded = file + u"/kept.txt"_s;
-        QVERIFY(writeBytes(guarded, kKept));
-    } else if (place == u"read-only file") {
-        readOnly = std::make_unique<ReadOnlyGuard>(file);
-        if (!readOnly->isActive())
-            QSKIP(readOnly->whyNot());
-    } else if (place == u"dev full") {
-        QVERIFY(QFile::remove(file));
-        QVERIFY(QFile::link(u"/dev/full"_s, file));
-    }
+    DiskFault fault(place, file, kKept);
+    QVERIFY2(fault.isSetUp(), fault.error());
+    if (fault.skipReason())
+        QSKIP(fault.skipReason());
+    const QString guarded = fault.guarded(); // where the kept lines are
 
     openNewHit();
     child<QPushButton>("Command1_0")->click();

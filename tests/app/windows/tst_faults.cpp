@@ -8,10 +8,11 @@
 #include "app/windows/frmmain.h"
 #include "detail/posterfetch.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
 #include "net/netpolicy.h"
 #include "samplesite.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -140,7 +141,7 @@ bool isNotice(const RecordedRequest &r)
 
 Q_DECLARE_METATYPE(Fault)
 
-class TestFaults : public QObject
+class TestFaults : public WindowFixture
 {
     Q_OBJECT
 
@@ -166,8 +167,8 @@ private:
     // does not pick get their usual answer.
     void serveWith(Fault fault, std::function<bool(const RecordedRequest &)> hit);
     TestResponse faulty(Fault fault, const RecordedRequest &request);
-    void useServer() { qputenv("http_proxy", m_server.baseUrl().toUtf8()); }
-    void refuseConnections() { qputenv("http_proxy", m_refused); }
+    void useServer() { testproxy::through(m_server); }
+    void refuseConnections() { testproxy::at(m_refused); }
     // A short time limit for the faults that only a limit ends.
     void shortenLimit(Fault fault);
 
@@ -179,17 +180,10 @@ private:
     void verifyFaultMet(Fault fault);
     qsizetype requestsFor(bool (*which)(const RecordedRequest &)) const;
     PosterFetch *posterFetch() const { return m_window->findChild<PosterFetch *>(); }
-    template <typename T> T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
 
     TestServer m_server;
     QByteArray m_refused;
     QTemporaryDir m_files;
-    QTemporaryDir *m_dir = nullptr;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
     QTimer m_tick;
     int m_ticks = 0;
     int m_faulted = 0; // answers given with the fault
@@ -213,11 +207,8 @@ void TestFaults::init()
     useServer();
     m_server.clearResponses();
     m_server.setHandler(samplesite::sampleSiteAnswer);
-    m_dir = new QTemporaryDir;
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir->path());
-    QVERIFY(m_window);
-    m_boxes->shown.clear();
+    QVERIFY(makeFolder());
+    QVERIFY(loadWindow());
     m_server.clearRequests();
     m_ticks = 0;
     m_tick.start();
@@ -226,9 +217,7 @@ void TestFaults::init()
 void TestFaults::cleanup()
 {
     m_tick.stop();
-    delete m_window.data();
-    delete m_boxes;
-    delete m_dir;
+    closeWindow();
     m_shortLimits.reset();
     useServer();
     // Whatever the program still had open is let go with the window.

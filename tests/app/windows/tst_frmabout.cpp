@@ -2,6 +2,7 @@
 #include "app/windows/frmabout.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ void TestFrmAbout::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     QVERIFY(m_dir.isValid());
     // Every test closes its windows itself; the process must not end early.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -69,8 +70,8 @@ void TestFrmAbout::layout_data()
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("Label1") << u"Label1"_s << QRect(480, 120, 1995, 285) << u"每天扫码领红包"_s;
-    QTest::newRow("Label2") << u"Label2"_s << QRect(3840, 120, 1995, 285) << u"支付宝扫码赞助"_s;
+    QTest::newRow("Label1") << u"Label1"_s << QRect(480, 90, 1995, 345) << u"每天扫码领红包"_s;
+    QTest::newRow("Label2") << u"Label2"_s << QRect(3840, 90, 1995, 345) << u"支付宝扫码赞助"_s;
     QTest::newRow("Image1") << u"Image1"_s << QRect(240, 600, 2610, 2865) << QString();
     QTest::newRow("Image2") << u"Image2"_s << QRect(3600, 600, 2610, 2865) << QString();
     QTest::newRow("Command1") << u"Command1"_s << QRect(4920, 4200, 975, 375) << u"确定"_s;

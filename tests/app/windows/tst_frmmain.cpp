@@ -5,8 +5,9 @@
 #include "app/windows/frmabout.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,7 +52,7 @@ QStringList names(const ResultModel *model)
 
 // The main window: its controls as drawn, its keyboard, the result list, and
 // the shell's own buttons.
-class TestFrmMain : public QObject
+class TestFrmMain : public WindowFixture
 {
     Q_OBJECT
 
@@ -86,32 +87,25 @@ private:
     }
 
     TestServer m_server;
-    QTemporaryDir m_dir;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
 };
 
 void TestFrmMain::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
-    QVERIFY(m_dir.isValid());
+    testproxy::through(m_server);
+    QVERIFY(makeFolder());
 }
 
 void TestFrmMain::init()
 {
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir.path());
-    QVERIFY(m_window);
+    QVERIFY(loadWindow());
 }
 
 void TestFrmMain::cleanup()
 {
-    delete m_window.data();
+    closeWindow();
     delete FrmAbout::instance();
-    delete m_boxes;
-    m_boxes = nullptr;
 }
 
 void TestFrmMain::window()
@@ -197,12 +191,12 @@ void TestFrmMain::blueLabels_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("large");
 
-    QTest::newRow("Label5") << u"Label5"_s << u"Frame2"_s << QPoint(120, 7680) << u"提示：搜索资源 > 选择资源双击解析"_s
+    QTest::newRow("Label5") << u"Label5"_s << u"Frame2"_s << QPoint(120, 7650) << u"提示：搜索资源 > 选择资源双击解析"_s
                             << false;
     QTest::newRow("Label3") << u"Label3"_s << u"Frame3"_s << QPoint(3120, 240) << u"标题"_s << true;
-    QTest::newRow("Label4_0") << u"Label4_0"_s << u"Frame3"_s << QPoint(240, 3720)
+    QTest::newRow("Label4_0") << u"Label4_0"_s << u"Frame3"_s << QPoint(240, 3615)
                               << u"播放源①   (网页播放专用  双击复制地址)"_s << true;
-    QTest::newRow("Label4_1") << u"Label4_1"_s << u"Frame3"_s << QPoint(240, 5880)
+    QTest::newRow("Label4_1") << u"Label4_1"_s << u"Frame3"_s << QPoint(240, 5775)
                               << u"播放源②   (播放器专用  双击复制地址)"_s << true;
 }
 

@@ -3,8 +3,9 @@
 #include "app/windows/frmabout.h"
 #include "app/windows/frmmain.h"
 #include "fakemsgbox.h"
-#include "loadedwindow.h"
+#include "testproxy.h"
 #include "testserver.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // The main window without a mouse: Tab reaches every button, Space presses
 // it, Enter in the lists does what a double-click does.
-class TestKeyboard : public QObject
+class TestKeyboard : public WindowFixture
 {
     Q_OBJECT
 
@@ -40,33 +41,26 @@ private:
     void activate();
 
     TestServer m_server;
-    QTemporaryDir m_dir;
-    FakeMessageBoxes *m_boxes = nullptr;
-    QPointer<FrmMain> m_window;
 };
 
 void TestKeyboard::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
-    QVERIFY(m_dir.isValid());
+    testproxy::through(m_server);
+    QVERIFY(makeFolder());
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TestKeyboard::init()
 {
-    m_boxes = new FakeMessageBoxes;
-    m_window = loadedWindow(m_dir.path());
-    QVERIFY(m_window);
+    QVERIFY(loadWindow());
 }
 
 void TestKeyboard::cleanup()
 {
-    delete m_window.data();
+    closeWindow();
     delete FrmAbout::instance();
-    delete m_boxes;
-    m_boxes = nullptr;
 }
 
 void TestKeyboard::activate()

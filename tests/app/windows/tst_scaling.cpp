@@ -1,3 +1,4 @@
+#include "app/desktop/look.h"
 #include "app/widgets/picturebox.h"
 #include "app/widgets/playentrylist.h"
 #include "app/windows/frmabout.h"
@@ -7,9 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -28,8 +31,9 @@ QString drawnText(QString text)
     return text;
 }
 
-// Every caption of `root` that does not fit its control, and every pair of
-// captioned controls that overlap.
+// Every caption of `root` that does not fit its control, every pair of
+// captioned controls that overlap, and every label that its container's edge
+// or another control cuts.
 QStringList problems(const QWidget *root)
 {
     QStringList found;
@@ -74,15 +78,37 @@ QStringList problems(const QWidget *root)
                 found.append(captioned[i]->objectName() + u" overlaps "_s + captioned[j]->objectName());
         }
     }
+    // A label's glyphs are cut where its container ends or where another
+    // control of the same container (a list box beneath it, say) lies on it.
+    for (const QWidget *widget : captioned) {
+        if (!qobject_cast<const QLabel *>(widget) || !widget->parentWidget())
+            continue;
+        const QWidget *container = widget->parentWidget();
+        if (!container->contentsRect().contains(widget->geometry()))
+            found.append(widget->objectName() + u" sticks out of "_s + container->objectName());
+        for (const QObject *object : container->children()) {
+            const auto *sibling = qobject_cast<const QWidget *>(object);
+            if (!sibling || captioned.contains(sibling) || sibling->isWindow() || !sibling->isVisibleTo(root))
+                continue;
+            if (widget->geometry().intersects(sibling->geometry()))
+                found.append(widget->objectName() + u" lies on "_s + sibling->objectName());
+        }
+    }
     return found;
+}
+
+// The font the test runs with (see main()), named for file names.
+QString shownFont()
+{
+    return qEnvironmentVariable("MORLAVI_SCALING_FONT").remove(u' ');
 }
 
 } // namespace
 
-// The windows at the scale the test runs with (twice, unless QT_SCALE_FACTOR
-// says otherwise): captions whole, nothing overlapping, pictures drawn from
-// their sharp forms. With MORLAVI_SCREENSHOTS set to a folder, each window is
-// also saved there as the screen shows it, to be looked at.
+// The windows in one font at one scale, those of the process (see main()):
+// captions whole, nothing overlapping, pictures drawn from their sharp forms.
+// With MORLAVI_SCREENSHOTS set to a folder, each window is also saved there as
+// the screen shows it, to be looked at.
 class TestScaling : public QObject
 {
     Q_OBJECT
@@ -104,6 +130,11 @@ private:
 
 void TestScaling::initTestCase()
 {
+    // The windows ask for "宋体", which these machines lack: the font system
+    // then takes whichever CJK font is installed.
+    const QString font = qEnvironmentVariable("MORLAVI_SCALING_FONT");
+    QFont::insertSubstitution(u"宋体"_s, font);
+    QVERIFY2(QFontInfo(look::songTi(look::kBasePoints)).family() == font, qPrintable(font + u" is not installed"_s));
     QVERIFY(m_dir.isValid());
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -121,7 +152,8 @@ void TestScaling::check(QWidget *window, const QString &name)
         QTest::qWait(500);
         const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s);
         const QPixmap screen = window->screen()->grabWindow(0);
-        QVERIFY(screen.save(QDir(shots).filePath(name + u"-"_s + scale + u".png"_s)));
+        const QString file = u"%1-%2-%3.png"_s.arg(name, shownFont(), scale);
+        QVERIFY(screen.save(QDir(shots).filePath(file)));
     }
     const QStringList found = problems(window);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
@@ -142,6 +174,8 @@ void TestScaling::mainWindowPages()
         m_window->showDetailPage();
         m_window->list1()->addItems({u"第01集$https://v.example/1.m3u8"_s});
         m_window->list2()->addItems({u"第01集$https://v.example/1.m3u8"_s});
+        // As after a page with more entries than are listed.
+        m_window->findChild<QLabel *>(u"truncatedLabel"_s)->show();
     }
     m_window->move(40, 40);
     m_window->show();
@@ -177,12 +211,59 @@ void TestScaling::proxyPage()
     check(&page, u"proxy"_s);
 }
 
+// Runs TestScaling once per font and scale, each in a process of its own:
+// Qt reads the scale when the application starts, and keeps the fonts it has
+// loaded.
+class TestFontsAndScales : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windows_data();
+    void windows();
+};
+
+void TestFontsAndScales::windows_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("scale");
+    for (const QString &font : {u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s}) {
+        for (const QString &scale : {u"1"_s, u"1.5"_s, u"2"_s})
+            QTest::addRow("%s at %s", qPrintable(font), qPrintable(scale)) << font << scale;
+    }
+}
+
+void TestFontsAndScales::windows()
+{
+    QFETCH(QString, font);
+    QFETCH(QString, scale);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"MORLAVI_SCALING_FONT"_s, font);
+    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), QStringList());
+    // A limit for a process that hangs, far beyond any run.
+    constexpr int kLimitMs = 240'000;
+    QVERIFY2(run.waitForStarted(kLimitMs), qPrintable(run.errorString()));
+    if (!run.waitForFinished(kLimitMs))
+        run.kill();
+    const QByteArray output = run.readAll();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+}
+
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-        qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    TestScaling test;
+    if (qEnvironmentVariableIsSet("MORLAVI_SCALING_FONT")) {
+        if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+            qputenv("QT_SCALE_FACTOR", "2");
+        QApplication app(argc, argv);
+        TestScaling test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestFontsAndScales test;
     return QTest::qExec(&test, argc, argv);
 }
 

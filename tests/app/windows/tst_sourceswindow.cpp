@@ -13,6 +13,7 @@
 #include "search/searchdriver.h"
 #include "shownas.h"
 #include "sources/sourcelist.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QDir>
@@ -120,7 +121,7 @@ private:
 void TestSourcesWindow::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     m_server.setHandler([](const RecordedRequest &request) {
         if (request.host == u"lists.example"_s)
             return TestResponse::html(
@@ -431,7 +432,7 @@ void TestSourcesWindow::progressPerSource()
     QCOMPARE(text->text(), u"引擎 0/1，结果 0 条"_s);
 }
 
-// A play source cut at its cap says so under the play lists, and only then.
+// A play source cut at its cap says so on the detail page, and only then.
 void TestSourcesWindow::detailPageSaysTruncated()
 {
     QTemporaryDir folder;

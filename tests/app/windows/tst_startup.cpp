@@ -5,6 +5,7 @@
 #include "fakemsgbox.h"
 #include "net/proxysetting.h"
 #include "readonlyguard.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include "filebytes.h"
@@ -77,7 +78,7 @@ void TestStartup::initTestCase()
     // The notice server's pages come from here, and say nothing.
     QVERIFY(m_server.listen());
     m_server.setHandler([](const RecordedRequest &) { return TestResponse::html({}, 404); });
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
 
     m_library = fileBytes(QString::fromUtf8(MORLAVI_SKIN_LIBRARY));
     QVERIFY(!m_library.isEmpty());

@@ -1,5 +1,6 @@
 #include "library/updates/favouriteupdates.h"
 #include "net/netpolicy.h"
+#include "testproxy.h"
 #include "testserver.h"
 
 #include <QDir>
@@ -81,7 +82,7 @@ private:
 void TestFavouriteUpdates::initTestCase()
 {
     QVERIFY(m_server.listen());
-    qputenv("http_proxy", m_server.baseUrl().toUtf8());
+    testproxy::through(m_server);
     qRegisterMetaType<Expected<void>>();
     m_manager = net::makeManager(this);
 }

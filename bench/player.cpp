@@ -66,7 +66,7 @@ constexpr int kPlaybackMs = 20'000;
 constexpr int kSettleMs = 1'000;
 constexpr int kClipSeconds = 40;
 constexpr int kGiveUpMs = 120'000;
-const QString kClipSize = u"640x360"_s;
+const QString kClipPicture = u"testsrc2=size=640x360:rate=25"_s;
 
 // The options the built-in player gives libmpv, as mpv's command line takes
 // them (the engine's own "vo=libmpv" being what "vo=gpu" is for a window of
@@ -379,7 +379,7 @@ int main(int argc, char **argv)
         qFatal("the player draws with OpenGL: run this under an X server with QT_QPA_PLATFORM=xcb");
     QTemporaryDir clips;
     QString error;
-    if (!clips.isValid() || !testclips::make(clips.filePath(u"clip"_s), kClipSeconds, &error, kClipSize))
+    if (!clips.isValid() || !testclips::make(clips.filePath(u"clip"_s), kClipSeconds, &error, kClipPicture))
         qFatal("ffmpeg could not make the clip: %s", qPrintable(error));
     const bench::ServerThread server(testclips::fileHandler(clips.path()));
     const QString address = server.baseUrl() + u"/clip/index.m3u8"_s;

@@ -125,4 +125,25 @@ ProxySetting appliedProxySetting()
     return g_applied;
 }
 
+void keepLoopbackDirect()
+{
+    for (const char *name : {"no_proxy", "NO_PROXY"}) {
+        QByteArray value = qgetenv(name).trimmed();
+        QList<QByteArray> hosts;
+        for (const QByteArray &host : value.split(','))
+            hosts.append(host.trimmed());
+        bool changed = false;
+        for (const char *loopback : {"127.0.0.1", "localhost"}) {
+            if (hosts.contains(loopback))
+                continue;
+            if (!value.isEmpty())
+                value += ',';
+            value += loopback;
+            changed = true;
+        }
+        if (changed)
+            qputenv(name, value);
+    }
+}
+
 } // namespace net

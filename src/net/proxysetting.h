@@ -55,4 +55,11 @@ void applyProxySetting(const ProxySetting &setting);
 // The setting applied last (the system's proxy until one is applied).
 ProxySetting appliedProxySetting();
 
+// Puts the loopback interface (127.0.0.1, localhost) into the environment's
+// no_proxy and NO_PROXY unless it is there, so that a player that reads them
+// (or is told a proxy for the segments of a stream) still asks the playlist
+// server on this machine directly. Changes the environment only the first
+// time: call it early, before other threads read it.
+void keepLoopbackDirect();
+
 } // namespace net

@@ -2,6 +2,7 @@
 
 #include "net/netpolicy.h"
 #include "net/network.h"
+#include "net/proxysetting.h"
 #include "playlistcleaner.h"
 #include "playlistfetch.h"
 
@@ -40,6 +41,25 @@ QUrl originOfId(QStringView id)
         return {};
     const QUrl origin(QString::fromUtf8(*decoded), QUrl::TolerantMode);
     return net::isWebAddress(origin) ? origin : QUrl();
+}
+
+// The play a request belongs to, from its query ("play=<letters or
+// digits>"); anything else is not ours and is dropped.
+QString playOf(QByteArrayView query)
+{
+    if (!query.startsWith("play=") || query.size() > 5 + 64)
+        return {};
+    const QByteArrayView play = query.sliced(5);
+    for (const char c : play) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return {};
+    }
+    return QString::fromLatin1(play);
+}
+
+QString queryOf(const QString &play)
+{
+    return play.isEmpty() ? QString() : u"?play="_s + play;
 }
 
 struct CleanedAnswer
@@ -101,8 +121,10 @@ private:
             target = slash < 0 ? QByteArray("/") : target.mid(slash);
         }
         const qsizetype query = target.indexOf('?');
-        if (query >= 0)
+        if (query >= 0) {
+            m_play = playOf(target.sliced(query + 1));
             target.truncate(query);
+        }
         const QString path = QString::fromLatin1(target);
         const QString prefix = u'/' + m_server->m_token + u'/';
         QUrl origin;
@@ -135,18 +157,20 @@ private:
         }
         // Writing a playlist of megabytes again takes a while: off this thread.
         const QString serverPrefix = m_server->addressForId(QString());
+        const QString playQuery = queryOf(m_play);
         const QByteArray body = fetched.body;
         const QUrl base = fetched.address;
         m_contentType = fetched.contentType;
         auto *watcher = new QFutureWatcher<CleanedAnswer>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { onCleaned(watcher->result()); });
-        watcher->setFuture(QtConcurrent::run([body, base, serverPrefix] {
+        watcher->setFuture(QtConcurrent::run([body, base, serverPrefix, playQuery] {
             CleanedAnswer answer;
-            answer.cleaned = hls::cleanPlaylist(body, base, [&answer, &serverPrefix](const QString &absolute) {
-                const QString id = idOf(absolute);
-                answer.variantIds.append(id);
-                return QString(serverPrefix + id + u".m3u8"_s);
-            });
+            answer.cleaned =
+                hls::cleanPlaylist(body, base, [&answer, &serverPrefix, &playQuery](const QString &absolute) {
+                    const QString id = idOf(absolute);
+                    answer.variantIds.append(id);
+                    return QString(serverPrefix + id + u".m3u8"_s + playQuery);
+                });
             return answer;
         }));
     }
@@ -155,7 +179,7 @@ private:
     {
         const hls::Cleaned &cleaned = answer.cleaned;
         const bool media = cleaned.kind == hls::PlaylistKind::Media;
-        m_server->noteServed(m_id, answer.variantIds, media, {cleaned.removedSegments, cleaned.removedSeconds});
+        m_server->noteServed(m_id, m_play, answer.variantIds, media, {cleaned.removedSegments, cleaned.removedSeconds});
         if (cleaned.kind == hls::PlaylistKind::NotPlaylist)
             answer200(m_contentType.isEmpty() ? QByteArray("application/octet-stream") : m_contentType, cleaned.text);
         else
@@ -194,6 +218,7 @@ private:
     QPointer<QTcpSocket> m_socket;
     QByteArray m_head;
     QString m_id;
+    QString m_play;
     QByteArray m_contentType;
     PlaylistFetch *m_fetch = nullptr;
     bool m_handled = false;
@@ -221,14 +246,19 @@ PlaylistServer *PlaylistServer::shared()
 
 bool PlaylistServer::start()
 {
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, 0);
+    if (m_server.isListening())
+        return true;
+    // Players told to use a proxy reach us directly all the same.
+    net::keepLoopbackDirect();
+    return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
-QString PlaylistServer::addressFor(const QUrl &origin)
+QString PlaylistServer::addressFor(const QUrl &origin, const QString &play)
 {
     if (!net::isWebAddress(origin) || !start())
         return {};
-    return addressForId(idOf(origin.toString(QUrl::FullyEncoded))) + u".m3u8"_s;
+    const QString tag = playOf(QByteArray(QByteArray("play=") + play.toLatin1()));
+    return addressForId(idOf(origin.toString(QUrl::FullyEncoded))) + u".m3u8"_s + queryOf(tag);
 }
 
 QString PlaylistServer::addressForId(const QString &id) const
@@ -262,7 +292,8 @@ void PlaylistServer::onNewConnection()
         new Exchange(this, socket);
 }
 
-void PlaylistServer::noteServed(const QString &id, const QStringList &variantIds, bool media, const Removal &removal)
+void PlaylistServer::noteServed(const QString &id, const QString &play, const QStringList &variantIds, bool media,
+                                const Removal &removal)
 {
     if (m_firstAsked.size() > kRemembered || m_removals.size() > kRemembered) {
         m_firstAsked.clear();
@@ -277,7 +308,7 @@ void PlaylistServer::noteServed(const QString &id, const QStringList &variantIds
     Removal &kept = m_removals[first];
     if (removal.segments >= kept.segments)
         kept = removal;
-    Q_EMIT playlistServed(addressForId(first) + u".m3u8"_s, kept.segments, kept.seconds);
+    Q_EMIT playlistServed(addressForId(first) + u".m3u8"_s + queryOf(play), kept.segments, kept.seconds);
 }
 
 namespace streams {

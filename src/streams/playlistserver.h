@@ -24,6 +24,10 @@ class Network;
 //   have us fetch for them; a path without it gets 404.
 // - An origin that fails gives 502 with the reason; an answer that is not a
 //   playlist is passed on unchanged.
+// - A query "?play=<tag>" (letters and digits) names the play a request
+//   belongs to: the variant streams of a master carry it on, and
+//   playlistServed() tells it, so that a player can tell the answers to its
+//   current play from the late ones to a play it has left.
 // - HEAD gets the headers of GET; other methods get 405.
 // - It reads and writes on the thread it lives on without ever waiting; the
 //   cleaning runs on a worker. A client that goes away costs nothing more.
@@ -49,8 +53,9 @@ public:
 
     // The address that serves the cleaned form of the playlist at `origin`
     // (http or https); starts the server. Empty when it cannot listen or
-    // `origin` is no web address.
-    QString addressFor(const QUrl &origin);
+    // `origin` is no web address. `play`, when it is letters and digits,
+    // tags the play it is for.
+    QString addressFor(const QUrl &origin, const QString &play = {});
     // The origin one of our addresses stands for, or an empty address.
     QUrl originOf(const QUrl &address) const;
 
@@ -65,7 +70,7 @@ public:
 
 Q_SIGNALS:
     // A media playlist was served for `address` (the address a player asked
-    // first: the master's when it came through one).
+    // first: the master's when it came through one, with the play's tag).
     void playlistServed(const QString &address, qsizetype removedSegments, double removedSeconds);
 
 private:
@@ -75,7 +80,8 @@ private:
     void onNewConnection();
     QString addressForId(const QString &id) const;
     // Called by an exchange on the server's thread once its answer is made.
-    void noteServed(const QString &id, const QStringList &variantIds, bool media, const Removal &removal);
+    void noteServed(const QString &id, const QString &play, const QStringList &variantIds, bool media,
+                    const Removal &removal);
 
     QTcpServer m_server;
     net::Network *m_network;

@@ -165,6 +165,32 @@ private Q_SLOTS:
         QCOMPARE(proxy.requests().size(), 1);
         QCOMPARE(proxy.requests().constFirst().host, u"zy0.example"_s);
     }
+
+    void loopbackStaysDirect_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("empty") << QByteArray() << QByteArray("127.0.0.1,localhost");
+        QTest::newRow("hosts of the user's")
+            << QByteArray(" lan.example ") << QByteArray("lan.example,127.0.0.1,localhost");
+        QTest::newRow("there already") << QByteArray("localhost, 127.0.0.1") << QByteArray("localhost, 127.0.0.1");
+        QTest::newRow("half there") << QByteArray("localhost") << QByteArray("localhost,127.0.0.1");
+    }
+
+    void loopbackStaysDirect()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QByteArray keptLower = qgetenv("no_proxy"), keptUpper = qgetenv("NO_PROXY");
+        qputenv("no_proxy", before);
+        qputenv("NO_PROXY", before);
+        net::keepLoopbackDirect();
+        const QByteArray lower = qgetenv("no_proxy"), upper = qgetenv("NO_PROXY");
+        qputenv("no_proxy", keptLower);
+        qputenv("NO_PROXY", keptUpper);
+        QCOMPARE(lower, after);
+        QCOMPARE(upper, after);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProxySetting)

@@ -1,5 +1,7 @@
 #include "streams/playlistcleaner.h"
 
+#include "samplesite.h"
+
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void notPlaylistUnchanged();
     void masterThroughServer();
     void quarterAtMost();
+    void demoEpisodeWithAd();
 };
 
 void TestPlaylistCleaner::kinds_data()
@@ -235,6 +238,29 @@ void TestPlaylistCleaner::quarterAtMost()
     QCOMPARE(cleaned.removedSegments, 0);
     QVERIFY(!cleaned.note.isEmpty());
     QCOMPARE(QString::fromUtf8(cleaned.text).count(u"ads.example"_s), 4);
+}
+
+// The demo's first episodes carry an ad for "播放" to take out; the others
+// are clean.
+void TestPlaylistCleaner::demoEpisodeWithAd()
+{
+    RecordedRequest request;
+    request.method = "GET";
+    request.host = u"m3u8.zy0.example"_s;
+    request.path = "/1/1/index.m3u8";
+    const QUrl base(u"http://m3u8.zy0.example/1/1/index.m3u8"_s);
+    const hls::Cleaned withAd = hls::cleanPlaylist(samplesite::sampleSiteAnswer(request).body, base);
+    QCOMPARE(withAd.kind, hls::PlaylistKind::Media);
+    QCOMPARE(withAd.removedSegments, 3);
+    QCOMPARE(withAd.removedSeconds, 1.5);
+    QVERIFY(!withAd.text.contains("/ad/"));
+    request.path = "/1/1/ad/ad2.ts";
+    QVERIFY(samplesite::sampleSiteAnswer(request).body.startsWith('G')); // a transport stream's sync byte
+
+    request.path = "/1/2/index.m3u8";
+    const hls::Cleaned clean = hls::cleanPlaylist(samplesite::sampleSiteAnswer(request).body, base);
+    QCOMPARE(clean.kind, hls::PlaylistKind::Media);
+    QCOMPARE(clean.removedSegments, 0);
 }
 
 QTEST_APPLESS_MAIN(TestPlaylistCleaner)

@@ -29,7 +29,8 @@ public:
     static QByteArray get(const QString &address, const QByteArray &method = "GET")
     {
         const QUrl url(address);
-        return method + ' ' + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const QString target = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
+        return method + ' ' + target.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     }
 
     bool closed() const { return m_closed; }
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void masterThenMedia_data();
     void masterThenMedia();
     void originFails_data();
     void originFails();
@@ -134,13 +136,26 @@ std::unique_ptr<RawClient> TestPlaylistServer::ask(const QString &address, const
     return client;
 }
 
+void TestPlaylistServer::masterThenMedia_data()
+{
+    QTest::addColumn<QString>("play");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("untagged") << QString() << QString();
+    // The tag of a play goes on to the variants, and comes back with the news.
+    QTest::newRow("tagged") << u"17"_s << u"?play=17"_s;
+    QTest::newRow("not letters and digits") << u"1&x=2"_s << QString();
+}
+
 void TestPlaylistServer::masterThenMedia()
 {
+    QFETCH(QString, play);
+    QFETCH(QString, query);
     m_origin->setResponse("/v/master.m3u8", playlist("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=2000000\n720/index.m3u8\n"));
     m_origin->setResponse("/v/720/index.m3u8", playlist(kMediaWithAd));
     QSignalSpy served(m_server.get(), &PlaylistServer::playlistServed);
 
-    const QString master = m_server->addressFor(QUrl(m_origin->baseUrl() + u"/v/master.m3u8"_s));
+    const QString master = m_server->addressFor(QUrl(m_origin->baseUrl() + u"/v/master.m3u8"_s), play);
+    QVERIFY(master.endsWith(u".m3u8"_s + query));
     QVERIFY(master.startsWith(u"http://127.0.0.1:"_s + QString::number(m_server->port()) + u'/' + m_server->token()
                               + u'/'));
     QCOMPARE(m_server->originOf(QUrl(master)), QUrl(m_origin->baseUrl() + u"/v/master.m3u8"_s));
@@ -150,6 +165,7 @@ void TestPlaylistServer::masterThenMedia()
     const QList<QByteArray> masterLines = first->body().split('\n');
     QCOMPARE(masterLines.size(), 4);
     const QString variant = QString::fromLatin1(masterLines.at(2));
+    QVERIFY2(variant.endsWith(u".m3u8"_s + query), qPrintable(variant));
     QCOMPARE(m_server->originOf(QUrl(variant)), QUrl(m_origin->baseUrl() + u"/v/720/index.m3u8"_s));
     QCOMPARE(served.size(), 0);
 

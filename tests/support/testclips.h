@@ -9,8 +9,8 @@
 #include <QString>
 
 // Small HLS clips for the player's tests, made with ffmpeg when a test
-// starts: a moving test picture (160×120 unless asked otherwise) with a tone,
-// cut into segments of two seconds.
+// starts: a moving test picture at 160×120 with a tone, cut into segments
+// of two seconds (or another picture and length, for an ad to splice in).
 namespace testclips {
 
 inline bool haveFfmpeg()
@@ -19,10 +19,10 @@ inline bool haveFfmpeg()
 }
 
 // Writes `folder`/index.m3u8 and its segments, `seconds` long (a multiple
-// of two), its picture `size` ("<width>x<height>") large. False, with
-// ffmpeg's words in `error`, when that failed.
+// of `segmentSeconds`). `picture` is an ffmpeg lavfi source at 25 frames a
+// second. False, with ffmpeg's words in `error`, when that failed.
 inline bool make(const QString &folder, int seconds, QString *error = nullptr,
-                 const QString &size = QStringLiteral("160x120"))
+                 const QString &picture = QStringLiteral("testsrc2=size=160x120:rate=25"), int segmentSeconds = 2)
 {
     QDir().mkpath(folder);
     QProcess ffmpeg;
@@ -36,7 +36,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr,
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("testsrc2=size=%1:rate=25").arg(size),
+                                            picture,
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
@@ -48,7 +48,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr,
                                             QStringLiteral("-preset"),
                                             QStringLiteral("ultrafast"),
                                             QStringLiteral("-g"),
-                                            QStringLiteral("50"),
+                                            QString::number(25 * segmentSeconds),
                                             QStringLiteral("-c:a"),
                                             QStringLiteral("aac"),
                                             QStringLiteral("-b:a"),
@@ -56,7 +56,7 @@ inline bool make(const QString &folder, int seconds, QString *error = nullptr,
                                             QStringLiteral("-f"),
                                             QStringLiteral("hls"),
                                             QStringLiteral("-hls_time"),
-                                            QStringLiteral("2"),
+                                            QString::number(segmentSeconds),
                                             QStringLiteral("-hls_list_size"),
                                             QStringLiteral("0"),
                                             QStringLiteral("-hls_segment_filename"),

@@ -94,10 +94,21 @@ QString m3u8Address(int engine, int id, int episode)
     return u"%1://m3u8.zy%2.example/%3/%4/index.m3u8"_s.arg(streamScheme()).arg(engine).arg(id).arg(episode);
 }
 
-// Every episode of the sample streams is the same short clip.
+// Every episode of the sample streams is the same short clip. The first
+// episode of each title has an ad spliced in after its first segment, as
+// resource sites do: a second and a half of a red card saying "插播广告",
+// at another size and pitch, between discontinuities (withad.m3u8 and ad/
+// in resources/demo/clip).
 TestResponse clipAnswer(const QString &path)
 {
-    const QString name = path.section(u'/', -1).section(u'?', 0, 0);
+    static const QRegularExpression firstEpisode(u"^/\\d+/1/index\\.m3u8$"_s);
+    static const QRegularExpression ad(u"/ad/ad\\d\\.ts$"_s);
+    const QString bare = path.section(u'?', 0, 0);
+    QString name = bare.section(u'/', -1);
+    if (firstEpisode.match(bare).hasMatch())
+        name = u"withad.m3u8"_s;
+    else if (ad.match(bare).hasMatch())
+        name.prepend(u"ad/"_s);
     QFile file(u":/demo/clip/"_s + name);
     if (!file.open(QIODevice::ReadOnly))
         return TestResponse::html("no such part of the clip", 404);

@@ -182,6 +182,7 @@ bool PlayFlows::playBuiltIn(PlayList *list, int listNumber, int row)
     session.list = listNumber;
     session.entries = entriesOf(list);
     session.row = row;
+    session.stripAds = player().stripAds;
     return m_builtIn->play(session);
 }
 
@@ -208,6 +209,7 @@ void PlayFlows::resume(const PlayRecord &record)
         session.row = 0;
     }
     session.start = playhistory::resumePosition(record.position, record.duration);
+    session.stripAds = player().stripAds;
     if (!m_builtIn->play(session)) {
         const Expected<void> started = m_launcher.play(player(), record.label + u'$' + record.address);
         if (!started)

@@ -72,7 +72,9 @@ void PlayerView::open(const QString &address, int entryIndex, double start, cons
     m_framed = false;
     m_position = start;
     m_duration = 0;
+    m_adsRemovedSeconds = 0;
     Q_EMIT addressChanged();
+    Q_EMIT adsRemovedChanged();
     Q_EMIT positionChanged(m_position);
     Q_EMIT durationChanged(m_duration);
     setState(State::Loading);
@@ -86,11 +88,21 @@ void PlayerView::refuse(const QString &address, int entryIndex, const QString &r
     m_entryIndex = entryIndex;
     m_position = 0;
     m_duration = 0;
+    m_adsRemovedSeconds = 0;
     Q_EMIT addressChanged();
+    Q_EMIT adsRemovedChanged();
     Q_EMIT positionChanged(m_position);
     Q_EMIT durationChanged(m_duration);
     setState(State::Loading); // so that fail() is a change
     fail(reason);
+}
+
+void PlayerView::noteAdsRemoved(double seconds)
+{
+    if (seconds == m_adsRemovedSeconds)
+        return;
+    m_adsRemovedSeconds = seconds;
+    Q_EMIT adsRemovedChanged();
 }
 
 void PlayerView::togglePause()

@@ -16,6 +16,8 @@
 //   position, duration   seconds
 //   paused
 //   entryIndex the row of the entry playing, as its list shows it
+//   adsRemovedSeconds  the running time of the inserted ads taken out of
+//              the playlist of the address playing; 0 until some were
 // An address that shows no picture within 30 s fails.
 class PlayerView : public QWidget
 {
@@ -26,6 +28,7 @@ class PlayerView : public QWidget
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY stateChanged)
     Q_PROPERTY(int entryIndex READ entryIndex NOTIFY addressChanged)
+    Q_PROPERTY(double adsRemovedSeconds READ adsRemovedSeconds NOTIFY adsRemovedChanged)
 
 public:
     enum class State { Idle, Loading, Playing, Paused, Ended, Failed };
@@ -42,6 +45,7 @@ public:
     double duration() const { return m_duration; }
     bool paused() const { return m_state == State::Paused; }
     int entryIndex() const { return m_entryIndex; }
+    double adsRemovedSeconds() const { return m_adsRemovedSeconds; }
 
     MediaEngine *engine() const { return m_engine.get(); }
     QImage grabPicture();
@@ -59,9 +63,13 @@ public:
     void fail(const QString &reason);
     // Takes `address` as the current one without opening it, and fails.
     void refuse(const QString &address, int entryIndex, const QString &reason);
+    // The playlist of the current address lost `seconds` of inserted ads
+    // (open() starts again from 0).
+    void noteAdsRemoved(double seconds);
 
 Q_SIGNALS:
     void addressChanged();
+    void adsRemovedChanged();
     void stateChanged();
     void positionChanged(double seconds);
     void durationChanged(double seconds);
@@ -84,5 +92,6 @@ private:
     double m_position = 0;
     double m_duration = 0;
     int m_entryIndex = -1;
+    double m_adsRemovedSeconds = 0;
     bool m_framed = false;
 };

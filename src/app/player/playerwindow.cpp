@@ -6,6 +6,7 @@
 #include "net/proxysetting.h"
 #include "player/playerproxy.h"
 #include "sources/playentry.h"
+#include "streams/playlistserver.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,7 +69,7 @@ PlayerWindow::PlayerWindow(MediaEngine *engine, PlayHistory *history, QWidget *p
         if (waiting)
             showStatus(u"正在缓冲…"_s);
         else if (m_view->stateValue() == PlayerView::State::Playing)
-            showStatus({});
+            showRestingStatus();
     });
     connect(m_view, &PlayerView::failed, this,
             [this](const QString &reason) { showStatus(u"播放失败：%1"_s.arg(reason)); });
@@ -263,6 +264,8 @@ void PlayerWindow::playRow(int row)
 
     m_started = false;
     m_outroDone = false;
+    m_adNotice.clear();
+    m_entryAddress = address;
     m_episodeList->setCurrentRow(row);
     setWindowTitle(m_session.title + u" - "_s + labelOf(entry));
     m_historyClock.stop();
@@ -271,8 +274,42 @@ void PlayerWindow::playRow(int row)
         return;
     }
     showStatus(u"正在加载 %1…"_s.arg(labelOf(entry)));
-    m_view->open(address, row, start, playerproxy::forAddress(net::appliedProxySetting(), address));
+    // The proxy is the origin's: the segments come from there even when the
+    // playlist comes from the playlist server, which is asked directly.
+    m_view->open(openedAddress(address), row, start, playerproxy::forAddress(net::appliedProxySetting(), address));
     m_historyClock.start();
+}
+
+QString PlayerWindow::openedAddress(const QString &address)
+{
+    if (!m_session.stripAds || !streams::isPlaylistAddress(address))
+        return address;
+    PlaylistServer *server = PlaylistServer::shared();
+    if (!std::exchange(m_servedHeard, true))
+        connect(server, &PlaylistServer::playlistServed, this, &PlayerWindow::onPlaylistServed);
+    // Every play gets a tag of its own, so that a late answer to a play
+    // already left (even of the same entry) is told apart.
+    const QString served = server->addressFor(QUrl(address), QString::number(++m_plays));
+    return served.isEmpty() ? address : served;
+}
+
+void PlayerWindow::onPlaylistServed(const QString &address, qsizetype removedSegments, double removedSeconds)
+{
+    if (address != m_view->address() || removedSegments <= 0)
+        return;
+    const PlayerView::State state = m_view->stateValue();
+    if (state != PlayerView::State::Loading && state != PlayerView::State::Playing
+        && state != PlayerView::State::Paused)
+        return;
+    m_adNotice = streams::removalNotice(removedSegments, removedSeconds);
+    m_view->noteAdsRemoved(removedSeconds);
+    if (state != PlayerView::State::Loading || m_started)
+        showRestingStatus();
+}
+
+void PlayerWindow::showRestingStatus()
+{
+    showStatus(m_adNotice);
 }
 
 void PlayerWindow::next()
@@ -300,7 +337,7 @@ void PlayerWindow::onStateChanged()
     m_playPauseButton->setText(state == PlayerView::State::Paused ? u"播放"_s : u"暂停"_s);
     if (state == PlayerView::State::Playing) {
         if (!m_started)
-            showStatus({});
+            showRestingStatus();
         m_started = true;
     } else if (state == PlayerView::State::Paused) {
         writeHistory();
@@ -390,7 +427,7 @@ void PlayerWindow::writeHistory()
     record.list = m_session.list;
     record.row = row;
     record.label = labelOf(m_session.entries.at(row));
-    record.address = m_view->address();
+    record.address = m_entryAddress;
     record.position = m_view->position();
     record.duration = m_view->duration();
     record.time = QDateTime::currentDateTime();

@@ -27,6 +27,9 @@ struct PlaySession
     QStringList entries; // "label$address", as that list shows them
     int row = 0;
     double start = -1; // seconds; negative: where the history says
+    // Plays HLS playlists through the playlist server, which takes the
+    // inserted ads out. The history keeps the entries' own addresses.
+    bool stripAds = false;
 };
 
 // The built-in player: one top-level window, reused for every play, titled
@@ -40,6 +43,8 @@ struct PlaySession
 //
 // When an entry ends the next one starts; after the last the state stays
 // "ended". A failure shows in the status line and leaves the list usable.
+// Once the playlist server took ads out of the playlist playing, the status
+// line says how many and how long ("已去除 N 段插播广告（共 X 秒）").
 //
 // Where the user stopped goes to the history every 10 s while playing, on
 // pause, on a change of entry and on close; reopening an entry starts there.
@@ -85,6 +90,11 @@ private:
     void onPosition(double seconds);
     void showTimes();
     void writeHistory();
+    // What mpv is asked to open for the entry at `address`.
+    QString openedAddress(const QString &address);
+    void onPlaylistServed(const QString &address, qsizetype removedSegments, double removedSeconds);
+    // The status line at rest: the ads taken out, if any.
+    void showRestingStatus();
 
     PlayHistory *m_history;
     PlayerView *m_view = nullptr;
@@ -103,6 +113,10 @@ private:
     QLabel *m_playerStatus = nullptr;
 
     PlaySession m_session;
+    QString m_entryAddress; // the current entry's own address, as the history keeps it
+    QString m_adNotice;     // what was taken out of its playlist
+    quint64 m_plays = 0;    // tags the plays through the playlist server
+    bool m_servedHeard = false;
     QTimer m_historyClock;
     bool m_started = false;   // the current entry has shown a picture
     bool m_outroDone = false; // the ending of the current entry was skipped

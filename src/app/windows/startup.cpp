@@ -23,6 +23,9 @@ void setUpProcess()
 {
     platform::returnBigBlocksToSystem();
     platform::shareHeapsBetweenThreads();
+    // Before any thread reads the environment: players asking the playlist
+    // server never go through a proxy.
+    net::keepLoopbackDirect();
 }
 
 QString prepareDataFolder(const QString &programFolder)

@@ -14,19 +14,27 @@
 #include "app/widgets/playentrylist.h"
 #include "app/windows/frmmain.h"
 #include "loadedwindow.h"
+#include "net/proxysetting.h"
 #include "player/playhistory.h"
 #include "samplesite.h"
+#include "streams/playlistserver.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -56,6 +64,31 @@ bool hasPicture(const QImage &image)
     return false;
 }
 
+// The segments of a playlist's text ("#EXTINF:<seconds>," and its address).
+QList<std::pair<QByteArray, QByteArray>> segmentsOf(const QByteArray &playlist)
+{
+    QList<std::pair<QByteArray, QByteArray>> segments;
+    const QList<QByteArray> lines = playlist.split('\n');
+    for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+        if (lines.at(k).startsWith("#EXTINF:"))
+            segments.append({lines.at(k).trimmed(), lines.at(k + 1).trimmed()});
+    }
+    return segments;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestPlayerWindow : public QObject
@@ -77,9 +110,13 @@ private Q_SLOTS:
     void skipsOpeningAndEnding();
     void resumesAfterTheProgramWasKilled();
     void playsFromTheDetailPageAndTheHistory();
+    void stripsTheInsertedAds();
+    void aSupersededPlayGetsNoNotice();
+    void strippedStreamsKeepTheProxy();
 
 private:
     PlaySession session(const QStringList &folders, int row = 0) const;
+    int requestsFor(const QByteArray &path) const;
     PlayerView *view() const { return m_window->view(); }
     template <typename T> T *control(const QString &name) const { return m_window->findChild<T *>(name); }
 
@@ -88,6 +125,8 @@ private:
     QTemporaryDir m_data;
     std::unique_ptr<PlayHistory> m_history;
     std::unique_ptr<PlayerWindow> m_window;
+    double m_adSeconds = 0;   // the ad spliced into "spliced" and "gated"
+    bool m_holdGated = false; // answers for "gated" wait for releaseHeld()
 };
 
 void TestPlayerWindow::initTestCase()
@@ -102,7 +141,37 @@ void TestPlayerWindow::initTestCase()
     QVERIFY(notMedia.open(QIODevice::WriteOnly));
     notMedia.write("this is no playlist\n");
     notMedia.close();
-    m_server.setHandler(testclips::fileHandler(m_clips.path()));
+
+    // "long" as a resource site hands it out: three seconds of another
+    // picture in another size spliced in between discontinuities after its
+    // second segment.
+    QVERIFY2(testclips::make(m_clips.filePath(u"ad"_s), 3, &error, u"color=c=red:size=320x240:rate=25"_s, 1),
+             qPrintable(error));
+    const auto film = segmentsOf(fileBytes(m_clips.filePath(u"long/index.m3u8"_s)));
+    const auto ad = segmentsOf(fileBytes(m_clips.filePath(u"ad/index.m3u8"_s)));
+    QCOMPARE(ad.size(), 3);
+    QByteArray spliced = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    for (qsizetype k = 0; k < film.size(); ++k) {
+        if (k == 2) {
+            spliced += "#EXT-X-DISCONTINUITY\n";
+            for (const auto &[length, name] : ad) {
+                spliced += length + "\n../ad/" + name + "\n";
+                m_adSeconds += length.sliced(8).chopped(1).toDouble();
+            }
+            spliced += "#EXT-X-DISCONTINUITY\n";
+        }
+        spliced += film.at(k).first + "\n../long/" + film.at(k).second + "\n";
+    }
+    spliced += "#EXT-X-ENDLIST\n";
+    QVERIFY(qAbs(m_adSeconds - 3) < 0.05);
+    QVERIFY(writeFile(m_clips.filePath(u"spliced/index.m3u8"_s), spliced));
+    QVERIFY(writeFile(m_clips.filePath(u"gated/index.m3u8"_s), spliced));
+
+    m_server.setHandler([this, files = testclips::fileHandler(m_clips.path())](const RecordedRequest &request) {
+        TestResponse response = files(request);
+        response.held = m_holdGated && request.path.startsWith("/gated/");
+        return response;
+    });
     QVERIFY(m_server.listen());
     mediaengineloader::setModuleFile(QString::fromUtf8(MORLAVI_MPV_MODULE));
 }
@@ -137,6 +206,14 @@ PlaySession TestPlayerWindow::session(const QStringList &folders, int row) const
         played.entries.append(u"第%1集$%2/%3/index.m3u8"_s.arg(i + 1).arg(m_server.baseUrl(), folders.at(i)));
     played.row = row;
     return played;
+}
+
+int TestPlayerWindow::requestsFor(const QByteArray &path) const
+{
+    int count = 0;
+    for (const RecordedRequest &request : m_server.requests())
+        count += request.path == path ? 1 : 0;
+    return count;
 }
 
 void TestPlayerWindow::playsWithPicture()
@@ -386,6 +463,9 @@ void TestPlayerWindow::playsFromTheDetailPageAndTheHistory()
     QVERIFY(player->isVisible());
     QCOMPARE(player->windowTitle(), u"测试片 - 第2集"_s);
     QCOMPARE(player->view()->entryIndex(), 1);
+    // Ads are stripped by default: the playlist server's address for the entry.
+    QCOMPARE(PlaylistServer::shared()->originOf(QUrl(player->view()->address())),
+             QUrl(m_server.baseUrl() + u"/long/index.m3u8"_s));
     QTRY_COMPARE_WITH_TIMEOUT(player->view()->state(), u"playing"_s, kWait);
     QVERIFY(site.requests().isEmpty() || !site.requests().last().path.contains("index.m3u8"));
     player->view()->seekTo(20);
@@ -440,6 +520,103 @@ void TestPlayerWindow::playsFromTheDetailPageAndTheHistory()
 
     delete window.data();
     testproxy::none();
+}
+
+void TestPlayerWindow::stripsTheInsertedAds()
+{
+    const QString origin = m_server.baseUrl() + u"/spliced/index.m3u8"_s;
+    PlaySession played = session({u"spliced"_s});
+    played.stripAds = true;
+    m_window->play(played);
+    // The player is given the playlist server's address for the entry.
+    PlaylistServer *server = PlaylistServer::shared();
+    QVERIFY2(view()->address().startsWith(u"http://127.0.0.1:%1/%2/"_s.arg(server->port()).arg(server->token())),
+             qPrintable(view()->address()));
+    QCOMPARE(server->originOf(QUrl(view()->address())), QUrl(origin));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"playing"_s, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->status(), u"已去除 3 段插播广告（共 3.0 秒）"_s, kWait);
+    QVERIFY2(qAbs(view()->adsRemovedSeconds() - m_adSeconds) < 0.01, qPrintable(QString::number(m_adSeconds)));
+    QCOMPARE(view()->property("adsRemovedSeconds").toDouble(), view()->adsRemovedSeconds());
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(view()->duration() - 60) < 0.5, kWait);
+
+    // Where it stopped is kept under the entry's own address.
+    view()->setPaused(true);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"paused"_s, kWait);
+    view()->seekTo(20);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->position() >= 19.5, kWait);
+    m_window->close();
+    QCOMPARE(PlayHistory(m_data.path()).entries().first().address, origin);
+    for (const RecordedRequest &request : m_server.requests())
+        QVERIFY2(!request.path.startsWith("/ad/"), request.path.constData());
+
+    // Without stripping: the origin itself, its ad and all, resumed there.
+    m_window->show();
+    played.stripAds = false;
+    m_window->play(played);
+    QCOMPARE(view()->address(), origin);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"playing"_s, kWait);
+    QVERIFY2(view()->position() >= 19, qPrintable(QString::number(view()->position())));
+    QCOMPARE(view()->adsRemovedSeconds(), 0.0);
+    QVERIFY2(!m_window->status().contains(u"插播广告"_s), qPrintable(m_window->status()));
+}
+
+void TestPlayerWindow::aSupersededPlayGetsNoNotice()
+{
+    const QByteArray path = "/gated/index.m3u8";
+    const int before = requestsFor(path);
+    m_holdGated = true;
+    PlaySession played = session({u"gated"_s});
+    played.stripAds = true;
+    m_window->play(played);
+    const QString first = view()->address();
+    QTRY_COMPARE_WITH_TIMEOUT(requestsFor(path), before + 1, kWait);
+    // The same entry again is a play of its own, with an address of its own.
+    m_window->playRow(0);
+    const QString second = view()->address();
+    QVERIFY(second != first);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsFor(path), before + 2, kWait);
+
+    // The first play's playlist, cleaned and served late.
+    m_holdGated = false;
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    const std::unique_ptr<QNetworkReply> late(manager.get(QNetworkRequest(QUrl(first))));
+    QTRY_VERIFY_WITH_TIMEOUT(late->isFinished(), kWait);
+    QCOMPARE(late->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(late->readAll().contains("#EXT-X-ENDLIST"));
+    QCOMPARE(view()->address(), second);
+    QCOMPARE(view()->adsRemovedSeconds(), 0.0);
+    QVERIFY2(!m_window->status().contains(u"插播广告"_s), qPrintable(m_window->status()));
+
+    // The second play's own answer brings its notice.
+    m_server.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->status(), u"已去除 3 段插播广告（共 3.0 秒）"_s, kWait);
+    QVERIFY(qAbs(view()->adsRemovedSeconds() - m_adSeconds) < 0.01);
+    m_holdGated = false;
+}
+
+void TestPlayerWindow::strippedStreamsKeepTheProxy()
+{
+    // The test server as an HTTP proxy, the only way to a site that exists
+    // nowhere else: the playlist server fetches the playlist through it, the
+    // player asks the playlist server directly and the segments through it.
+    net::applyProxySetting({net::ProxySetting::Kind::Http, u"127.0.0.1"_s, m_server.port()});
+    const auto direct = qScopeGuard([] { net::applyProxySetting({}); });
+    m_server.clearRequests();
+    PlaySession played = session({});
+    played.entries = {u"第1集$http://cdn.example/spliced/index.m3u8"_s};
+    played.stripAds = true;
+    m_window->play(played);
+    QCOMPARE(PlaylistServer::shared()->originOf(QUrl(view()->address())),
+             QUrl(u"http://cdn.example/spliced/index.m3u8"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"playing"_s, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->status(), u"已去除 3 段插播广告（共 3.0 秒）"_s, kWait);
+    bool segmentThroughProxy = false;
+    for (const RecordedRequest &request : m_server.requests()) {
+        QVERIFY2(request.host == u"cdn.example"_s, request.target.constData());
+        segmentThroughProxy = segmentThroughProxy || request.path == "/long/seg0.ts";
+    }
+    QVERIFY(segmentThroughProxy);
 }
 
 // With "--play <address> <data folder>" this program is the player that the

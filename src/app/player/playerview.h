@@ -51,6 +51,9 @@ public:
     QImage grabPicture();
 
     void open(const QString &address, int entryIndex, double start, const QString &httpProxy);
+    // How long an address may take to show its first picture before it fails
+    // (kFrameTimeoutMs unless changed; tests on a crowded machine give more).
+    void setFrameTimeout(int ms) { m_frameClock.setInterval(ms); }
     void togglePause();
     void setPaused(bool paused);
     void seekTo(double seconds);

@@ -182,6 +182,9 @@ void TestPlayerWindow::init()
     const Expected<MediaEngine *> engine = mediaengineloader::create(nullptr);
     QVERIFY2(engine, qPrintable(engine ? QString() : engine.error().reason));
     m_window = std::make_unique<PlayerWindow>(engine.value(), m_history.get());
+    // No row here is about the limit on the first picture: on a crowded
+    // machine software decoding and drawing may take longer than users wait.
+    view()->setFrameTimeout(10 * kWait);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->activateWindow();
@@ -265,8 +268,12 @@ void TestPlayerWindow::failures()
     FakeMessageBoxes boxes;
     PlaySession played = session({u"ep1"_s, u"ep2"_s});
     played.entries[0] = u"第1集$"_s + address;
+    // Some failures end only by the limit on the first picture: this row
+    // keeps the users' limit, and the play after it gets the long one.
+    view()->setFrameTimeout(PlayerView::kFrameTimeoutMs);
     m_window->play(played);
     QTRY_COMPARE_WITH_TIMEOUT(view()->state(), u"failed"_s, kWait);
+    view()->setFrameTimeout(10 * kWait);
     QVERIFY2(m_window->status().contains(reason, Qt::CaseInsensitive), qPrintable(m_window->status()));
     QVERIFY(!m_window->status().isEmpty());
     QVERIFY(boxes.shown.isEmpty());

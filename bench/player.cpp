@@ -31,6 +31,7 @@
 // with OpenGL (scripts/bench.sh runs it under Xvfb only).
 
 #include "benchkit.h"
+#include "stallwatch.h"
 #include "testclips.h"
 #include "windowticks.h"
 
@@ -173,41 +174,12 @@ private:
     int m_count = 0;
 };
 
-// With MORLAVI_BENCH_STALLS set, every event that holds the window's thread
-// for 8 ms or more is named on stderr: where to look for a stall.
-class StallWatch : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!m_watch)
-            return QApplication::notify(receiver, event);
-        QElapsedTimer clock;
-        clock.start();
-        const int type = event->type();
-        const bool done = QApplication::notify(receiver, event);
-        const qint64 ms = clock.elapsed();
-        if (ms >= 8 && ++m_depth == 1)
-            qWarning("stall %lld ms: event %d to %s %s", ms, type, receiver->metaObject()->className(),
-                     qPrintable(receiver->objectName()));
-        if (ms >= 8)
-            --m_depth;
-        return done;
-    }
-
-private:
-    bool m_watch = qEnvironmentVariableIsSet("MORLAVI_BENCH_STALLS");
-    int m_depth = 0;
-};
-
 int playMain(int argc, char **argv)
 {
     if (argc != 5)
         qFatal("usage: bench_player play first-frame|playback <address> <folder>");
     setUpProcess();
-    StallWatch app(argc, argv);
+    bench::StallWatch app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString address = QString::fromLocal8Bit(argv[3]);
     mediaengineloader::setModuleFile(QStringLiteral(MORLAVI_MPV_MODULE));

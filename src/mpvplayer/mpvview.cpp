@@ -13,6 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 enum Observed : quint64 { kTimePos = 1, kDuration, kPause, kPausedForCache };
+// The reply of a "stop" command.
+constexpr quint64 kStopReply = 100;
 
 void *procAddress(void *, const char *name)
 {
@@ -92,7 +94,7 @@ void MpvView::setOption(const char *name, const QByteArray &value)
     mpv_set_option_string(m_mpv, name, value.constData());
 }
 
-void MpvView::command(std::initializer_list<QByteArray> arguments)
+void MpvView::command(std::initializer_list<QByteArray> arguments, quint64 replyId)
 {
     if (!m_mpv)
         return;
@@ -100,7 +102,8 @@ void MpvView::command(std::initializer_list<QByteArray> arguments)
     for (const QByteArray &argument : arguments)
         argv.push_back(argument.constData());
     argv.push_back(nullptr);
-    mpv_command_async(m_mpv, 0, argv.data());
+    if (mpv_command_async(m_mpv, replyId, argv.data()) >= 0 && replyId == kStopReply)
+        ++m_stopsInFlight;
 }
 
 void MpvView::emitEvent(Kind kind, double value, bool flag, const QString &text)
@@ -209,7 +212,7 @@ void MpvView::open(const QString &address, double start, const QString &httpProx
 
 void MpvView::startPending()
 {
-    if (!m_pending)
+    if (!m_pending || m_stopsInFlight > 0)
         return;
     m_pending = false;
     m_lastLogError.clear();
@@ -253,7 +256,7 @@ void MpvView::stop()
 {
     m_pending = false;
     m_active = false;
-    command({"stop"});
+    command({"stop"}, kStopReply);
 }
 
 void MpvView::setPaused(bool paused)
@@ -305,6 +308,10 @@ void MpvView::readEvents()
                 m_lastLogError = text;
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == kStopReply && m_stopsInFlight > 0 && --m_stopsInFlight == 0 && m_render)
+                startPending();
+            break;
         case MPV_EVENT_START_FILE:
             m_started = static_cast<const mpv_event_start_file *>(event->data)->playlist_entry_id == m_entryId;
             break;

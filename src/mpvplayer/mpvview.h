@@ -47,7 +47,7 @@ private:
     void onRenderUpdate();
     void freeRenderContext();
     void emitEvent(Kind kind, double value = 0, bool flag = false, const QString &text = {});
-    void command(std::initializer_list<QByteArray> arguments);
+    void command(std::initializer_list<QByteArray> arguments, quint64 replyId = 0);
     void setOption(const char *name, const QByteArray &value);
 
     mpv_handle *m_mpv = nullptr;
@@ -62,6 +62,10 @@ private:
     // An address asked for before the picture could be drawn: mpv opens it
     // once the OpenGL context is there, or it would play without a picture.
     bool m_pending = false;
+    // mpv may run an asynchronous command after a later synchronous one: an
+    // address is opened only once every "stop" sent before it has been run,
+    // or that stop would end it.
+    int m_stopsInFlight = 0;
     QString m_pendingAddress;
     double m_pendingStart = 0;
     QString m_pendingProxy;

@@ -614,8 +614,13 @@ void TestFaults::notice()
 
         // A window closed during a dripping check lets its connection go.
         serveWith(fault, isNotice);
+        const qsizetype asked = requestsFor(isNotice);
         m_window->CheckNotice();
         QTRY_COMPARE(m_server.openConnections(), 1);
+        // The drip is under way: the request has reached the server. (A
+        // connection still being opened when its request is dropped may stay
+        // in the one manager's pool, idle, as any kept-alive one.)
+        QTRY_VERIFY(requestsFor(isNotice) > asked);
         delete m_window.data();
         verifyConnectionsClosed();
         QCOMPARE(m_boxes->shown.size(), 1);
